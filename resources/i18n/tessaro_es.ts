@@ -1,0 +1,141 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Add Selected →</source>
+        <translation>Añadir seleccionados →</translation>
+    </message>
+    <message>
+        <source>Add from JSON…</source>
+        <translation>Añadir desde JSON…</translation>
+    </message>
+    <message>
+        <source>Add some files first.</source>
+        <translation>Añade algunos archivos primero.</translation>
+    </message>
+    <message>
+        <source>Browse on the left, add to the list on the right. Double-click a file or press “Add Selected →”</source>
+        <translation>Navega a la izquierda y añade a la lista de la derecha. Haz doble clic en un archivo o pulsa «Añadir seleccionados →»</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Examinar…</translation>
+    </message>
+    <message>
+        <source>Build Output</source>
+        <translation>Generar salida</translation>
+    </message>
+    <message>
+        <source>Cannot create folder</source>
+        <translation>No se puede crear la carpeta</translation>
+    </message>
+    <message>
+        <source>Choose output folder</source>
+        <translation>Elegir carpeta de salida</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Limpiar</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Listo</translation>
+    </message>
+    <message>
+        <source>Example:
+[
+  &quot;/path/a.js&quot;,
+  &quot;/path/b.ts&quot;
+]</source>
+        <translation>Ejemplo:
+[
+  &quot;/ruta/a.js&quot;,
+  &quot;/ruta/b.ts&quot;
+]</translation>
+    </message>
+    <message>
+        <source>Filename must not contain path separators.</source>
+        <translation>El nombre de archivo no debe contener separadores de ruta.</translation>
+    </message>
+    <message>
+        <source>Group by folder (sort by directory)</source>
+        <translation>Agrupar por carpeta (ordenar por directorio)</translation>
+    </message>
+    <message>
+        <source>Include file path header</source>
+        <translation>Incluir cabecera con ruta del archivo</translation>
+    </message>
+    <message>
+        <source>Invalid JSON</source>
+        <translation>JSON no válido</translation>
+    </message>
+    <message>
+        <source>Invalid name</source>
+        <translation>Nombre no válido</translation>
+    </message>
+    <message>
+        <source>Must be an array of paths or {&quot;files&quot;: [...]}.</source>
+        <translation>Debe ser un array de rutas o {&quot;files&quot;: [...]}.</translation>
+    </message>
+    <message>
+        <source>No files</source>
+        <translation>Sin archivos</translation>
+    </message>
+    <message>
+        <source>Output filename:</source>
+        <translation>Nombre de archivo de salida:</translation>
+    </message>
+    <message>
+        <source>Output folder:</source>
+        <translation>Carpeta de salida:</translation>
+    </message>
+    <message>
+        <source>Output written to:
+%1</source>
+        <translation>Salida escrita en:
+%1</translation>
+    </message>
+    <message>
+        <source>Paste JSON array</source>
+        <translation>Pegar array JSON</translation>
+    </message>
+    <message>
+        <source>Remove Selected</source>
+        <translation>Eliminar seleccionados</translation>
+    </message>
+    <message>
+        <source>Show hidden</source>
+        <translation>Mostrar ocultos</translation>
+    </message>
+    <message>
+        <source>Tessaro</source>
+        <translation>Tessaro</translation>
+    </message>
+    <message>
+        <source>When enabled, each file’s absolute path is written above its contents.</source>
+        <translation>Si está activado, la ruta absoluta de cada archivo se escribe encima de su contenido.</translation>
+    </message>
+    <message>
+        <source>Write failed</source>
+        <translation>Error al escribir</translation>
+    </message>
+    <message>
+        <source>Wrote %1 files to %2</source>
+        <translation>Se escribieron %1 archivos en %2</translation>
+    </message>
+    <message>
+        <source>Output in list</source>
+        <translation>Salida en la lista</translation>
+    </message>
+    <message>
+        <source>The output file is one of the listed files. Remove it from the list or choose another name.</source>
+        <translation>El archivo de salida es uno de los archivos de la lista. Quítalo de la lista o elige otro nombre.</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>No es un archivo normal</translation>
+    </message>
+</context>
+</TS>

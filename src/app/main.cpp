@@ -1,0 +1,26 @@
+#include "mainwindow.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Startup::setIdentity();
+
+    // Both translators are in place before the window builds its texts.
+    QTranslator qtTranslator;
+    Startup::installQtCatalogue(qtTranslator);
+
+    QTranslator programTranslator;
+    const QLocale locale = QLocale::system();
+    Startup::installProgramCatalogue(programTranslator, locale);
+
+    Startup::setWindowIcon();
+
+    MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,59 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
+
+namespace Startup {
+
+void setIdentity()
+{
+    QCoreApplication::setApplicationName(u"Tessaro"_s);
+    QGuiApplication::setApplicationDisplayName(u"Tessaro"_s);
+    QCoreApplication::setOrganizationName(u"Kestrin"_s);
+    QGuiApplication::setDesktopFileName(u"tessaro"_s);
+}
+
+void installQtCatalogue(QTranslator &translator)
+{
+    // An empty translator changes nothing, so it is installed either way.
+    [[maybe_unused]] const bool found =
+            translator.load(QLocale::system(), u"qtbase"_s, u"_"_s,
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath), QString());
+    QCoreApplication::installTranslator(&translator);
+}
+
+QStringList catalogueCandidates(const QLocale &locale)
+{
+    if (locale.language() != QLocale::Spanish)
+        return {};
+    return { u"tessaro_"_s + locale.name(), u"tessaro_es"_s };
+}
+
+bool loadCatalogue(QTranslator &translator, const QString &candidate)
+{
+    if (translator.load(u":/i18n/"_s + candidate + u".qm"_s))
+        return true;
+    return translator.load(candidate, QCoreApplication::applicationDirPath() + u"/i18n"_s);
+}
+
+bool installProgramCatalogue(QTranslator &translator, const QLocale &locale)
+{
+    const QStringList candidates = catalogueCandidates(locale);
+    for (const QString &candidate : candidates) {
+        if (loadCatalogue(translator, candidate))
+            return QCoreApplication::installTranslator(&translator);
+    }
+    return false;
+}
+
+void setWindowIcon()
+{
+    QGuiApplication::setWindowIcon(QIcon(u":/icons/icon.svg"_s));
+}
+
+} // namespace Startup

@@ -1,0 +1,37 @@
+#ifndef STARTUP_H
+#define STARTUP_H
+
+#include <QStringList>
+
+QT_BEGIN_NAMESPACE
+class QLocale;
+class QTranslator;
+QT_END_NAMESPACE
+
+// The steps main() runs before the window exists, kept apart so that the
+// tests run exactly the same start-up as the program.
+namespace Startup {
+
+void setIdentity();
+
+// Loads Qt's own "qtbase" catalogue for the system's UI languages and
+// installs the translator whether or not a catalogue was found.
+void installQtCatalogue(QTranslator &translator);
+
+// The program catalogue names to try for a locale; none unless the
+// language is Spanish.
+QStringList catalogueCandidates(const QLocale &locale);
+
+// Tries one candidate, first embedded, then from the "i18n" folder beside
+// the executable.
+bool loadCatalogue(QTranslator &translator, const QString &candidate);
+
+// Loads and installs the program catalogue for a Spanish locale; returns
+// whether the translator was installed.
+bool installProgramCatalogue(QTranslator &translator, const QLocale &locale);
+
+void setWindowIcon();
+
+} // namespace Startup
+
+#endif // STARTUP_H

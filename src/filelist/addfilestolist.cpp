@@ -1,0 +1,40 @@
+#include "addfilestolist.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSet>
+
+void addFilesToList(QListWidget *list, const QStringList &paths)
+{
+    // Rebuilt on every call so that removed, cleared or moved rows are seen
+    // exactly as they are now.
+    QSet<QString> seen;
+    const int existing = list->count();
+    seen.reserve(existing + paths.size());
+    for (int row = 0; row < existing; ++row)
+        seen.insert(list->item(row)->data(Qt::UserRole).toString());
+
+    QList<QListWidgetItem *> added;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile())
+            continue;
+        const QString absolute = info.absoluteFilePath();
+        if (seen.contains(absolute))
+            continue;
+        seen.insert(absolute);
+
+        auto *item = new QListWidgetItem(absolute);
+        item->setToolTip(absolute);
+        item->setData(Qt::UserRole, absolute);
+        added.append(item);
+    }
+
+    // Rows still go in one at a time and at the end, but with the view's
+    // updates held back a large import does not repaint per row.
+    const bool updates = list->updatesEnabled();
+    list->setUpdatesEnabled(false);
+    for (QListWidgetItem *item : std::as_const(added))
+        list->insertItem(list->count(), item);
+    list->setUpdatesEnabled(updates);
+}

@@ -1,0 +1,14 @@
+#ifndef ADDFILESTOLIST_H
+#define ADDFILESTOLIST_H
+
+#include <QStringList>
+
+QT_BEGIN_NAMESPACE
+class QListWidget;
+QT_END_NAMESPACE
+
+// The one way paths become file list entries: existing regular files only,
+// stored as absolute paths, never the same path twice, appended in order.
+void addFilesToList(QListWidget *list, const QStringList &paths);
+
+#endif // ADDFILESTOLIST_H

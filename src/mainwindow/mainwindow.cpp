@@ -1,0 +1,344 @@
+#include "mainwindow.h"
+
+#include "addfilestolist.h"
+#include "filelistwidget.h"
+#include "outputwriter.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
+
+// Whether the build would read the file it is about to replace. Another
+// spelling or a symbolic link of the output counts too; only files of the
+// output's size can be it, so most paths cost one stat and no resolving.
+bool outputIsListed(const QString &outputPath, const QStringList &paths)
+{
+    const QFileInfo output(outputPath);
+    if (!output.exists())
+        return paths.contains(QDir::cleanPath(output.absoluteFilePath()));
+
+    const QString canonical = output.canonicalFilePath();
+    const qint64 size = output.size();
+    return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
+        const QFileInfo info(path);
+        return info.size() == size && info.canonicalFilePath() == canonical;
+    });
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(tr("Tessaro"));
+    resize(1040, 640);
+
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *rootLayout = new QVBoxLayout(central);
+
+    rootLayout->addWidget(new QLabel(tr("Browse on the left, add to the list on the right. "
+                                        "Double-click a file or press “Add Selected →”")),
+                          0);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    rootLayout->addWidget(splitter, 1);
+
+    // Left pane: the file browser, rooted at the home folder.
+    auto *leftPane = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(leftPane);
+
+    auto *browserRow = new QHBoxLayout;
+    addSelectedButton = new QPushButton(tr("Add Selected →"));
+    addSelectedButton->setObjectName(u"addSelectedButton"_s);
+    browserRow->addWidget(addSelectedButton);
+    browserRow->addStretch(1);
+    showHiddenCheck = new QCheckBox(tr("Show hidden"));
+    showHiddenCheck->setObjectName(u"showHiddenCheck"_s);
+    browserRow->addWidget(showHiddenCheck);
+    leftLayout->addLayout(browserRow, 0);
+
+    fsModel = new QFileSystemModel(this);
+    fsModel->setObjectName(u"fsModel"_s);
+    fsModel->setFilter(BrowserFilter);
+    fsModel->setRootPath(QDir::homePath());
+
+    browserView = new QTreeView(this);
+    browserView->setObjectName(u"browserView"_s);
+    browserView->setModel(fsModel);
+    browserView->setRootIndex(fsModel->index(QDir::homePath()));
+    browserView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    browserView->setSortingEnabled(true);
+    browserView->sortByColumn(0, Qt::AscendingOrder);
+    browserView->setAlternatingRowColors(true);
+    browserView->setAllColumnsShowFocus(true);
+    browserView->header()->setStretchLastSection(true);
+    browserView->setColumnWidth(0, 320);
+    browserView->setColumnWidth(1, 100);
+    browserView->setColumnWidth(2, 120);
+    browserView->setColumnWidth(3, 160);
+    leftLayout->addWidget(browserView, 0);
+
+    splitter->addWidget(leftPane);
+
+    connect(browserView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid() || fsModel->isDir(index))
+            return;
+        addFilesToList(fileList, { fsModel->filePath(index) });
+    });
+    connect(showHiddenCheck, &QAbstractButton::toggled, this, [this](bool checked) {
+        fsModel->setFilter(checked ? BrowserFilter | QDir::Hidden : BrowserFilter);
+    });
+    connect(addSelectedButton, &QAbstractButton::clicked, this, &MainWindow::onAddSelectedFromBrowser);
+
+    // Right pane: the list, its commands, the output target and the build.
+    auto *rightPane = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(rightPane);
+
+    fileList = new FileListWidget;
+    fileList->setObjectName(u"fileList"_s);
+    rightLayout->addWidget(fileList, 0);
+
+    auto *listRow = new QHBoxLayout;
+    auto *addFromJsonButton = new QPushButton(tr("Add from JSON…"));
+    connect(addFromJsonButton, &QAbstractButton::clicked, this, &MainWindow::onAddFromJson);
+    listRow->addWidget(addFromJsonButton);
+    auto *removeSelectedButton = new QPushButton(tr("Remove Selected"));
+    connect(removeSelectedButton, &QAbstractButton::clicked, this, &MainWindow::onRemoveSelected);
+    listRow->addWidget(removeSelectedButton);
+    auto *clearButton = new QPushButton(tr("Clear"));
+    connect(clearButton, &QAbstractButton::clicked, fileList, &QListWidget::clear);
+    listRow->addWidget(clearButton);
+    listRow->addStretch(1);
+    rightLayout->addLayout(listRow, 0);
+
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(tr("Output folder:")));
+    outDirEdit = new QLineEdit(QDir::homePath());
+    outDirEdit->setObjectName(u"outDirEdit"_s);
+    folderRow->addWidget(outDirEdit, 1);
+    auto *browseButton = new QPushButton(tr("Browse…"));
+    connect(browseButton, &QAbstractButton::clicked, this, &MainWindow::onBrowseOutDir);
+    folderRow->addWidget(browseButton);
+    rightLayout->addLayout(folderRow, 0);
+
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(tr("Output filename:")));
+    outNameEdit = new QLineEdit(u"output.txt"_s);
+    outNameEdit->setObjectName(u"outNameEdit"_s);
+    nameRow->addWidget(outNameEdit, 1);
+    rightLayout->addLayout(nameRow, 0);
+
+    auto *groupRow = new QHBoxLayout;
+    groupByFolderCheck = new QCheckBox(tr("Group by folder (sort by directory)"));
+    groupByFolderCheck->setObjectName(u"groupByFolderCheck"_s);
+    groupByFolderCheck->setChecked(true);
+    groupRow->addWidget(groupByFolderCheck);
+    groupRow->addStretch(1);
+    rightLayout->addLayout(groupRow, 0);
+
+    auto *headerRow = new QHBoxLayout;
+    includeHeaderCheck = new QCheckBox(tr("Include file path header"));
+    includeHeaderCheck->setObjectName(u"includeHeaderCheck"_s);
+    includeHeaderCheck->setToolTip(
+            tr("When enabled, each file’s absolute path is written above its contents."));
+    headerRow->addWidget(includeHeaderCheck);
+    headerRow->addStretch(1);
+    rightLayout->addLayout(headerRow, 0);
+
+    auto *buildRow = new QHBoxLayout;
+    progressBar = new QProgressBar;
+    progressBar->setObjectName(u"progressBar"_s);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    buildRow->addWidget(progressBar, 1);
+    auto *buildButton = new QPushButton(tr("Build Output"));
+    connect(buildButton, &QAbstractButton::clicked, this, &MainWindow::onBuild);
+    buildRow->addWidget(buildButton);
+    rightLayout->addLayout(buildRow, 0);
+
+    statusLabel = new QLabel(QString());
+    statusLabel->setObjectName(u"statusLabel"_s);
+    rightLayout->addWidget(statusLabel, 0);
+
+    splitter->addWidget(rightPane);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+}
+
+void MainWindow::onAddSelectedFromBrowser()
+{
+    const QModelIndexList rows = browserView->selectionModel()->selectedRows(0);
+    QStringList paths;
+    for (const QModelIndex &index : rows) {
+        if (!fsModel->isDir(index))
+            paths.append(fsModel->filePath(index));
+    }
+    if (!paths.isEmpty())
+        addFilesToList(fileList, paths);
+}
+
+void MainWindow::onAddFromJson()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getMultiLineText(
+            this, tr("Paste JSON array"),
+            tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"), QString(), &ok);
+    if (!ok || text.trimmed().isEmpty())
+        return;
+
+    QJsonParseError error{};
+    error.error = QJsonParseError::NoError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        QMessageBox::critical(this, tr("Invalid JSON"), error.errorString(), QMessageBox::Ok);
+        return;
+    }
+
+    QJsonArray array;
+    if (document.isArray()) {
+        array = document.array();
+    } else if (document.isObject() && document.object().contains(u"files"_s)) {
+        array = document.object().value(u"files"_s).toArray();
+    } else {
+        QMessageBox::critical(this, tr("Invalid JSON"),
+                              tr("Must be an array of paths or {\"files\": [...]}."),
+                              QMessageBox::Ok);
+        return;
+    }
+
+    QStringList paths;
+    paths.reserve(array.size());
+    for (const QJsonValue &value : std::as_const(array))
+        paths.append(value.toString());
+    addFilesToList(fileList, paths);
+}
+
+void MainWindow::onRemoveSelected()
+{
+    const QList<QListWidgetItem *> selected = fileList->selectedItems();
+    qDeleteAll(selected);
+}
+
+void MainWindow::onBrowseOutDir()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+            this, tr("Choose output folder"), outDirEdit->text(), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        outDirEdit->setText(folder);
+}
+
+bool MainWindow::byFolderThenName(const QString &a, const QString &b)
+{
+    const QFileInfo infoA(a);
+    const QFileInfo infoB(b);
+    const int folder = QString::compare(infoA.absolutePath(), infoB.absolutePath(),
+                                        Qt::CaseInsensitive);
+    if (folder != 0)
+        return folder < 0;
+    return QString::compare(infoA.fileName(), infoB.fileName(), Qt::CaseInsensitive) < 0;
+}
+
+void MainWindow::onBuild()
+{
+    QStringList paths;
+    paths.reserve(fileList->count());
+    for (int row = 0; row < fileList->count(); ++row)
+        paths.append(fileList->item(row)->data(Qt::UserRole).toString());
+
+    if (paths.isEmpty()) {
+        QMessageBox::warning(this, tr("No files"), tr("Add some files first."), QMessageBox::Ok);
+        return;
+    }
+
+    const QDir outDir(outDirEdit->text());
+    if (!outDir.exists() && !outDir.mkpath(u"."_s)) {
+        QMessageBox::critical(this, tr("Cannot create folder"), outDir.absolutePath(),
+                              QMessageBox::Ok);
+        return;
+    }
+
+    QString name = outNameEdit->text().trimmed();
+    if (name.isEmpty())
+        name = u"output.txt"_s;
+    if (name.contains(u'/')) {
+        QMessageBox::warning(this, tr("Invalid name"),
+                             tr("Filename must not contain path separators."), QMessageBox::Ok);
+        return;
+    }
+
+    const QString outPath = outDir.filePath(name);
+    if (outputIsListed(outPath, paths)) {
+        QMessageBox::warning(this, tr("Output in list"),
+                             tr("The output file is one of the listed files. "
+                                "Remove it from the list or choose another name."),
+                             QMessageBox::Ok);
+        return;
+    }
+
+    if (groupByFolderCheck->isChecked())
+        std::sort(paths.begin(), paths.end(), &MainWindow::byFolderThenName);
+
+    // The old output stays untouched until every byte of the new one is
+    // written; where no temporary file can be made beside it, the file is
+    // written in place.
+    QSaveFile output(outPath);
+    output.setDirectWriteFallback(true);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        QMessageBox::critical(this, tr("Write failed"), output.errorString(), QMessageBox::Ok);
+        return;
+    }
+
+    const int count = int(paths.size());
+    progressBar->setRange(0, count);
+    progressBar->setValue(0);
+
+    const bool withHeader = includeHeaderCheck->isChecked();
+    OutputWriter writer(&output);
+    for (int i = 0; i < count; ++i) {
+        if (!writer.writeRecord(paths.at(i), withHeader)) {
+            output.cancelWriting();
+            QMessageBox::critical(this, tr("Write failed"), writer.errorString(), QMessageBox::Ok);
+            return;
+        }
+        progressBar->setValue(i + 1);
+    }
+    if (!writer.finish()) {
+        output.cancelWriting();
+        QMessageBox::critical(this, tr("Write failed"), writer.errorString(), QMessageBox::Ok);
+        return;
+    }
+    if (!output.commit()) {
+        QMessageBox::critical(this, tr("Write failed"), output.errorString(), QMessageBox::Ok);
+        return;
+    }
+
+    statusLabel->setText(tr("Wrote %1 files to %2").arg(count).arg(outPath));
+    QMessageBox::information(this, tr("Done"), tr("Output written to:\n%1").arg(outPath),
+                             QMessageBox::Ok);
+}

@@ -1,0 +1,124 @@
+#include "testhelpers.h"
+
+#include "mainwindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMetaObject>
+
+ModalAnswerer::ModalAnswerer(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+    m_timer.start();
+}
+
+void ModalAnswerer::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_last || !modal->isVisible())
+        return;
+    m_last = modal;
+
+    Seen seen{ QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {} };
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        seen.text = box->text();
+    else if (auto *input = qobject_cast<QInputDialog *>(modal))
+        seen.text = input->labelText();
+    m_seen.append(seen);
+
+    if (!m_answers.isEmpty()) {
+        m_answers.takeFirst()(modal);
+        return;
+    }
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok)) {
+            ok->click();
+            return;
+        }
+    }
+    modal->close();
+}
+
+ModalAnswerer::Answer ModalAnswerer::typeText(const QString &text)
+{
+    return [text](QWidget *modal) {
+        auto *input = qobject_cast<QInputDialog *>(modal);
+        if (!input) {
+            modal->close();
+            return;
+        }
+        input->setTextValue(text);
+        input->accept();
+    };
+}
+
+ModalAnswerer::Answer ModalAnswerer::cancel()
+{
+    return [](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    };
+}
+
+ModalAnswerer::Answer ModalAnswerer::chooseFolder(const QString &folder)
+{
+    return [folder](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->setDirectory(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+namespace TestHelpers {
+
+QStringList rows(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        result.append(list->item(row)->data(Qt::UserRole).toString());
+    return result;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                          | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void invoke(MainWindow *window, const char *slot)
+{
+    QMetaObject::invokeMethod(window, slot, Qt::DirectConnection);
+}
+
+} // namespace TestHelpers

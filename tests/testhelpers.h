@@ -1,0 +1,65 @@
+#ifndef TESTHELPERS_H
+#define TESTHELPERS_H
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+QT_BEGIN_NAMESPACE
+class QListWidget;
+class QWidget;
+QT_END_NAMESPACE
+
+class MainWindow;
+
+// Answers the modal dialogs that a command opens through Qt's static
+// functions: a timer looks for QApplication::activeModalWidget(), records
+// its title and text, and hands it to the next queued answer (or presses
+// OK / closes it when none is queued).
+class ModalAnswerer : public QObject
+{
+public:
+    using Answer = std::function<void(QWidget *)>;
+
+    struct Seen {
+        QString className;
+        QString title;
+        QString text;
+    };
+
+    explicit ModalAnswerer(QObject *parent = nullptr);
+
+    void queue(Answer answer) { m_answers.append(std::move(answer)); }
+    const QList<Seen> &seen() const { return m_seen; }
+
+    static Answer typeText(const QString &text);
+    static Answer cancel();
+    static Answer chooseFolder(const QString &folder);
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QWidget *m_last = nullptr;
+    QList<Answer> m_answers;
+    QList<Seen> m_seen;
+};
+
+namespace TestHelpers {
+
+QStringList rows(const QListWidget *list);
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+QStringList filesIn(const QString &folder);
+
+// Invokes a private slot of the window by name, as a connected signal would.
+void invoke(MainWindow *window, const char *slot);
+
+} // namespace TestHelpers
+
+#endif // TESTHELPERS_H

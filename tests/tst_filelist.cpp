@@ -1,0 +1,354 @@
+#include "addfilestolist.h"
+#include "filelistwidget.h"
+#include "testhelpers.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using TestHelpers::rows;
+
+class tst_FileList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void construction();
+    void addFiles_data();
+    void addFiles();
+    void relativePathStoredAsAbsolute();
+    void readdAfterClearAndRemove();
+    void eachPathStatedOnce();
+
+    void drop_data();
+    void drop();
+    void plainTextRefused();
+    void internalMoveKeepsEveryPath_data();
+    void internalMoveKeepsEveryPath();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void sendDrop(FileListWidget &list, QMimeData *data, const QPoint &pos, bool &accepted,
+                  Qt::DropAction &action);
+
+    QTemporaryDir m_dir;
+    QString m_savedCwd;
+};
+
+void tst_FileList::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "Case/x.txt" })
+        QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
+    QVERIFY(QDir().mkpath(path(u"folder"_s)));
+    QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
+    QVERIFY(QFile::link(path(u"folder"_s), path(u"link-to-folder"_s)));
+    QVERIFY(QFile::link(path(u"missing"_s), path(u"link-dangling"_s)));
+}
+
+void tst_FileList::init()
+{
+    QDir::setCurrent(m_dir.path());
+}
+
+void tst_FileList::construction()
+{
+    FileListWidget list;
+    QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+    QVERIFY(list.acceptDrops());
+    QCOMPARE(list.dragDropMode(), QAbstractItemView::InternalMove);
+    QCOMPARE(list.minimumHeight(), 220);
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(list.metaObject()->className(), "FileListWidget");
+}
+
+void tst_FileList::addFiles_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString a = path(u"a.txt"_s), b = path(u"b.txt"_s), c = path(u"c.txt"_s);
+    QTest::newRow("empty input") << QStringList{ a } << QStringList{} << QStringList{ a };
+    QTest::newRow("empty string") << QStringList{} << QStringList{ QString(), b }
+                                  << QStringList{ b };
+    QTest::newRow("folder") << QStringList{} << QStringList{ path(u"folder"_s), a }
+                            << QStringList{ a };
+    QTest::newRow("missing path") << QStringList{} << QStringList{ path(u"nope.txt"_s), a }
+                                  << QStringList{ a };
+    QTest::newRow("repeat within one call") << QStringList{} << QStringList{ a, b, a }
+                                            << QStringList{ a, b };
+    QTest::newRow("already listed keeps its place")
+            << QStringList{ a, b } << QStringList{ c, a } << QStringList{ a, b, c };
+    QTest::newRow("appended after existing rows, in order")
+            << QStringList{ c } << QStringList{ b, a } << QStringList{ c, b, a };
+    QTest::newRow("other letter case is another row")
+            << QStringList{ path(u"Case/x.txt"_s) } << QStringList{ path(u"case/x.txt"_s) }
+            << QStringList{ path(u"Case/x.txt"_s) }; // no such folder on a case-sensitive disk
+    QTest::newRow("symlink to file listed under its own path")
+            << QStringList{ a } << QStringList{ path(u"link-to-file"_s) }
+            << QStringList{ a, path(u"link-to-file"_s) };
+    QTest::newRow("symlink to folder") << QStringList{} << QStringList{ path(u"link-to-folder"_s) }
+                                       << QStringList{};
+    QTest::newRow("dangling symlink") << QStringList{} << QStringList{ path(u"link-dangling"_s) }
+                                      << QStringList{};
+    QTest::newRow("unclean spelling of a listed file")
+            << QStringList{ a } << QStringList{ m_dir.path() + u"/folder/../a.txt"_s }
+            << QStringList{ a };
+}
+
+void tst_FileList::addFiles()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, expected);
+
+    FileListWidget list;
+    addFilesToList(&list, existing);
+    QCOMPARE(rows(&list), existing);
+    addFilesToList(&list, paths);
+    QCOMPARE(rows(&list), expected);
+
+    for (int row = 0; row < list.count(); ++row) {
+        const QListWidgetItem *item = list.item(row);
+        QCOMPARE(item->type(), int(QListWidgetItem::Type));
+        QCOMPARE(item->text(), expected.at(row));
+        QCOMPARE(item->toolTip(), expected.at(row));
+        QCOMPARE(item->data(Qt::UserRole).typeId(), QMetaType::QString);
+        QVERIFY(item->icon().isNull());
+        QVERIFY(!item->isSelected());
+    }
+}
+
+void tst_FileList::relativePathStoredAsAbsolute()
+{
+    FileListWidget list;
+    addFilesToList(&list, { u"b.txt"_s, u"./folder/../b.txt"_s });
+    QCOMPARE(rows(&list), QStringList{ path(u"b.txt"_s) });
+    QCOMPARE(list.item(0)->text(), path(u"b.txt"_s));
+    QCOMPARE(list.item(0)->toolTip(), path(u"b.txt"_s));
+    addFilesToList(&list, { path(u"b.txt"_s) });
+    QCOMPARE(list.count(), 1);
+}
+
+void tst_FileList::readdAfterClearAndRemove()
+{
+    FileListWidget list;
+    const QString a = path(u"a.txt"_s), b = path(u"b.txt"_s), c = path(u"c.txt"_s);
+    addFilesToList(&list, { a, b, c });
+    list.clear();
+    addFilesToList(&list, { b });
+    QCOMPARE(rows(&list), QStringList{ b });
+
+    addFilesToList(&list, { a, c });
+    delete list.item(0);
+    addFilesToList(&list, { b, a });
+    QCOMPARE(rows(&list), (QStringList{ a, c, b }));
+}
+
+// A duplicate is found in the seen set, not by asking the disk again for
+// each listed row: adding many paths that are all listed stays linear.
+void tst_FileList::eachPathStatedOnce()
+{
+    FileListWidget list;
+    QStringList paths;
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = path(u"many/%1.txt"_s.arg(i));
+        QVERIFY(TestHelpers::writeFile(name, QByteArray::number(i)));
+        paths.append(name);
+    }
+    addFilesToList(&list, paths + paths);
+    QCOMPARE(list.count(), 2000);
+    addFilesToList(&list, paths);
+    QCOMPARE(rows(&list), paths);
+}
+
+void tst_FileList::sendDrop(FileListWidget &list, QMimeData *data, const QPoint &pos,
+                            bool &accepted, Qt::DropAction &action)
+{
+    QWidget *viewport = list.viewport();
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    accepted = drop.isAccepted();
+    action = drop.dropAction();
+}
+
+void tst_FileList::drop_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QStringList>("added");
+
+    const auto file = [this](const char *name) {
+        return QUrl::fromLocalFile(path(QString::fromLatin1(name)));
+    };
+    QTest::newRow("files onto the middle")
+            << QList<QUrl>{ file("d.txt"), file("c.txt") }
+            << QStringList{ path(u"d.txt"_s), path(u"c.txt"_s) };
+    QTest::newRow("a listed file again") << QList<QUrl>{ file("a.txt") } << QStringList{};
+    QTest::newRow("a folder") << QList<QUrl>{ file("folder") } << QStringList{};
+    QTest::newRow("folders with files")
+            << QList<QUrl>{ file("folder"), file("c.txt"), file("Case"), file("d.txt") }
+            << QStringList{ path(u"c.txt"_s), path(u"d.txt"_s) };
+    QTest::newRow("web links")
+            << QList<QUrl>{ QUrl(u"https://example.org/a.txt"_s), QUrl(u"mailto:x@y.z"_s) }
+            << QStringList{};
+    QTest::newRow("web link between files")
+            << QList<QUrl>{ file("c.txt"), QUrl(u"https://example.org/"_s), file("d.txt") }
+            << QStringList{ path(u"c.txt"_s), path(u"d.txt"_s) };
+    QTest::newRow("empty URL list") << QList<QUrl>{} << QStringList{};
+}
+
+void tst_FileList::drop()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QStringList, added);
+
+    FileListWidget list;
+    list.resize(300, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QStringList before{ path(u"a.txt"_s), path(u"b.txt"_s) };
+    addFilesToList(&list, before);
+
+    QMimeData data;
+    data.setUrls(urls);
+    // Dropped between the two existing rows: position must play no part.
+    const QPoint middle = list.visualItemRect(list.item(0)).bottomLeft() + QPoint(5, 0);
+
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+    // setUrls() with an empty list still marks the data as a URL list.
+    QVERIFY(data.hasUrls());
+    sendDrop(list, &data, middle, accepted, action);
+    QVERIFY(accepted);
+    QCOMPARE(action, Qt::CopyAction);
+    QCOMPARE(rows(&list), before + added);
+}
+
+void tst_FileList::plainTextRefused()
+{
+    FileListWidget list;
+    list.resize(300, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    addFilesToList(&list, { path(u"a.txt"_s) });
+
+    QMimeData data;
+    data.setText(path(u"b.txt"_s));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data,
+                          Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QCOMPARE(list.count(), 1);
+}
+
+void tst_FileList::internalMoveKeepsEveryPath_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QList<int>>("order");
+
+    QTest::newRow("last row to the top") << QList<int>{ 3 } << 0 << QList<int>{ 3, 0, 1, 2 };
+    QTest::newRow("first row to the end") << QList<int>{ 0 } << 3 << QList<int>{ 1, 2, 3, 0 };
+    QTest::newRow("two rows onto the second") << QList<int>{ 2, 3 } << 1
+                                              << QList<int>{ 0, 2, 3, 1 };
+}
+
+// A real drag inside the list: pressing a selected row and moving the
+// mouse makes the view start a QDrag with its own item data (no URLs), and
+// the platform's drag loop delivers the enter, move and drop events with
+// the list as their source, so the inherited handlers do the move.
+void tst_FileList::internalMoveKeepsEveryPath()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, target);
+    QFETCH(QList<int>, order);
+
+    if (QGuiApplication::platformName() == u"offscreen"_s)
+        QSKIP("The offscreen platform has no drag loop; this test runs on the minimal platform");
+
+    FileListWidget list;
+    list.setWindowFlag(Qt::FramelessWindowHint);
+    list.setGeometry(100, 100, 300, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QStringList paths{ path(u"a.txt"_s), path(u"b.txt"_s), path(u"c.txt"_s),
+                             path(u"d.txt"_s) };
+    addFilesToList(&list, paths);
+
+    for (int row : selected)
+        list.item(row)->setSelected(true);
+    QScopedPointer<QMimeData> own(list.model()->mimeData(list.selectionModel()->selectedIndexes()));
+    QVERIFY(own && !own->hasUrls());
+
+    QWidget *viewport = list.viewport();
+    const QRect from = list.visualItemRect(list.item(selected.first()));
+    const QRect to = list.visualItemRect(list.item(target));
+    // Above the middle of a row drops before it; below the middle of the
+    // last row drops after it.
+    const bool after = target == list.count() - 1;
+    const QPoint dropPos = after ? QPoint(to.center().x(), to.bottom() - 2)
+                                 : QPoint(to.center().x(), to.top() + 2);
+    QWindow *window = list.windowHandle();
+    QVERIFY(window);
+
+    bool dragRan = false;
+    QTimer::singleShot(50, &list, [&] {
+        dragRan = true;
+        const QPointF local = viewport->mapTo(&list, dropPos);
+        const QPointF global = viewport->mapToGlobal(dropPos);
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &release);
+    });
+
+    const QPoint start = from.center();
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    // The first move puts the view into its dragging state, the second one
+    // (far enough away) starts the drag and returns when it has ended.
+    for (int step = 1; step <= 2; ++step) {
+        const QPoint away = start + QPoint(step * 2 * QApplication::startDragDistance(), 0);
+        QMouseEvent move(QEvent::MouseMove, away, viewport->mapToGlobal(away), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+    }
+    QVERIFY(dragRan);
+
+    QStringList expected;
+    for (int row : order)
+        expected.append(paths.at(row));
+    const QStringList result = rows(&list);
+    QCOMPARE(QSet<QString>(result.cbegin(), result.cend()).size(), paths.size());
+    QCOMPARE(result, expected);
+    for (int row = 0; row < list.count(); ++row) {
+        QCOMPARE(list.item(row)->text(), result.at(row));
+        QCOMPARE(list.item(row)->toolTip(), result.at(row));
+    }
+}
+
+QTEST_MAIN(tst_FileList)
+#include "tst_filelist.moc"
