@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -80,7 +81,11 @@ ModalAnswerer::Answer ModalAnswerer::chooseFolder(const QString &folder)
             return;
         }
         dialog->setDirectory(folder);
-        QMetaObject::invokeMethod(dialog, "accept");
+        // As if typed into the dialog's name field, replacing what it holds.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(folder);
+        // accept() is public on QDialog; the dialog's own override runs.
+        static_cast<QDialog *>(dialog)->accept();
     };
 }
 

@@ -132,13 +132,18 @@ bool OutputWriter::append(const char *data, qint64 size)
 
 bool OutputWriter::flush()
 {
-    if (m_pending.isEmpty())
-        return true;
-    const qint64 written = m_output->write(m_pending);
-    if (written != m_pending.size())
-        return failed();
-    m_pending.clear();
-    m_pending.reserve(2 * ChunkSize);
+    // A short write is not yet a failure (a write cut by a size limit or a
+    // signal); the next attempt either goes on or tells why it cannot.
+    const char *data = m_pending.constData();
+    qint64 left = m_pending.size();
+    while (left > 0) {
+        const qint64 written = m_output->write(data, left);
+        if (written <= 0)
+            return failed();
+        data += written;
+        left -= written;
+    }
+    m_pending.resize(0);
     return true;
 }
 

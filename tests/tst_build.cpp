@@ -1,0 +1,521 @@
+#include "addfilestolist.h"
+#include "filelistwidget.h"
+#include "mainwindow.h"
+#include "testhelpers.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+using TestHelpers::readFile;
+using TestHelpers::writeFile;
+
+using Files = QList<QPair<QString, QByteArray>>;
+
+class tst_Build : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void format_data();
+    void format();
+    void rowOrderSetByMovingRows();
+    void largeInputsByteIdentical();
+
+    void ordering_data();
+    void ordering();
+    void groupingSortsOnlyTheBuildsCopy();
+
+    void noFiles();
+    void missingFolderCreated();
+    void folderCannotBeCreated();
+    void names_data();
+    void names();
+    void slashRefusedAfterFolderCreated();
+    void emptyFolderFieldUsesWorkingFolder();
+    void existingOutputReplaced();
+    void progressAndStatus();
+
+    void writeFailureKeepsEarlierOutput_data();
+    void writeFailureKeepsEarlierOutput();
+    void listedOutputRefused_data();
+    void listedOutputRefused();
+    void readErrorAfterOpen();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    template<typename T> T *member(const char *name) const
+    {
+        return m_window->findChild<T *>(QString::fromLatin1(name));
+    }
+    QList<ModalAnswerer::Seen> build();
+    void setOutput(const QString &folder, const QString &name);
+    QStringList listFiles(const Files &files);
+
+    QTemporaryDir m_dir;
+    QScopedPointer<MainWindow> m_window;
+    FileListWidget *m_list = nullptr;
+    QString m_cwd;
+};
+
+void tst_Build::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    m_cwd = QDir::currentPath();
+}
+
+void tst_Build::init()
+{
+    QVERIFY(QDir(path(u"in"_s)).removeRecursively());
+    QVERIFY(QDir(path(u"out"_s)).removeRecursively());
+    m_window.reset(new MainWindow);
+    m_list = m_window->findChild<FileListWidget *>(u"fileList"_s);
+    QVERIFY(m_list);
+    setOutput(path(u"out"_s), u"output.txt"_s);
+}
+
+void tst_Build::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(m_cwd);
+}
+
+QList<ModalAnswerer::Seen> tst_Build::build()
+{
+    ModalAnswerer answerer;
+    TestHelpers::invoke(m_window.get(), "onBuild");
+    return answerer.seen();
+}
+
+void tst_Build::setOutput(const QString &folder, const QString &name)
+{
+    member<QLineEdit>("outDirEdit")->setText(folder);
+    member<QLineEdit>("outNameEdit")->setText(name);
+}
+
+QStringList tst_Build::listFiles(const Files &files)
+{
+    QStringList paths;
+    for (const auto &file : files) {
+        const QString name = path(u"in/"_s + file.first);
+        if (!writeFile(name, file.second))
+            return {};
+        paths.append(name);
+    }
+    addFilesToList(m_list, paths);
+    return paths;
+}
+
+void tst_Build::format_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<bool>("headers");
+    QTest::addColumn<QStringList>("deleteAfterListing");
+    QTest::addColumn<QByteArray>("expected"); // {in} stands for the input folder
+
+    const Files example{ { u"a.txt"_s, "x" }, { u"b.txt"_s, "y\n" } };
+    QTest::newRow("example, headers on") << example << true << QStringList{}
+            << QByteArray("{in}/a.txt\n\nx\n\n{in}/b.txt\n\ny\n\n");
+    QTest::newRow("example, headers off") << example << false << QStringList{}
+                                          << QByteArray("x\n\ny\n\n");
+    QTest::newRow("empty file") << Files{ { u"e.txt"_s, "" } } << false << QStringList{}
+                                << QByteArray("\n\n");
+    QTest::newRow("empty file with header") << Files{ { u"e.txt"_s, "" } } << true
+                                            << QStringList{} << QByteArray("{in}/e.txt\n\n\n\n");
+    QTest::newRow("last byte CR") << Files{ { u"cr.txt"_s, "one\r" } } << false << QStringList{}
+                                  << QByteArray("one\r\n");
+    QTest::newRow("CR LF inside") << Files{ { u"crlf.txt"_s, "a\r\nb\r\n" } } << false
+                                  << QStringList{} << QByteArray("a\r\nb\r\n\n");
+    QTest::newRow("no final line break") << Files{ { u"n.txt"_s, "abc" } } << false
+                                         << QStringList{} << QByteArray("abc\n\n");
+    QTest::newRow("binary with NUL bytes")
+            << Files{ { u"bin"_s, QByteArray("\0\1\xff\0\n\0", 6) } } << false << QStringList{}
+            << QByteArray("\0\1\xff\0\n\0\n\n", 8);
+    QTest::newRow("non-ASCII path in header")
+            << Files{ { u"ñandú/ü €.txt"_s, "z\n" } } << true << QStringList{}
+            << (QByteArray("{in}/") + u"ñandú/ü €.txt"_s.toUtf8() + QByteArray("\n\nz\n\n"));
+    QTest::newRow("deleted after listing")
+            << Files{ { u"a.txt"_s, "x" }, { u"gone.txt"_s, "y" }, { u"c.txt"_s, "z" } } << true
+            << QStringList{ u"gone.txt"_s }
+            << QByteArray("{in}/a.txt\n\nx\n\n{in}/gone.txt\n\n<ERROR reading {in}/gone.txt: "
+                          "No such file or directory>\n\n{in}/c.txt\n\nz\n\n");
+    QTest::newRow("deleted after listing, no headers")
+            << Files{ { u"gone.txt"_s, "y" } } << false << QStringList{ u"gone.txt"_s }
+            << QByteArray("<ERROR reading {in}/gone.txt: No such file or directory>\n\n");
+}
+
+void tst_Build::format()
+{
+    QFETCH(Files, files);
+    QFETCH(bool, headers);
+    QFETCH(QStringList, deleteAfterListing);
+    QFETCH(QByteArray, expected);
+
+    member<QCheckBox>("includeHeaderCheck")->setChecked(headers);
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    QCOMPARE(listFiles(files).size(), files.size());
+    for (const QString &name : deleteAfterListing)
+        QVERIFY(QFile::remove(path(u"in/"_s + name)));
+
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    expected.replace("{in}", path(u"in"_s).toUtf8());
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
+    QCOMPARE(member<QLabel>("statusLabel")->text(),
+             u"Wrote %1 files to %2"_s.arg(files.size()).arg(path(u"out/output.txt"_s)));
+}
+
+void tst_Build::rowOrderSetByMovingRows()
+{
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    const QStringList paths = listFiles({ { u"b/1.txt"_s, "1" }, { u"a/2.txt"_s, "2" },
+                                          { u"c/3.txt"_s, "3" }, { u"a/0.txt"_s, "0" } });
+    QVERIFY(m_list->model()->moveRow(QModelIndex(), 3, QModelIndex(), 1));
+    QCOMPARE(TestHelpers::rows(m_list), (QStringList{ paths[0], paths[3], paths[1], paths[2] }));
+
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("1\n\n0\n\n2\n\n3\n\n"));
+}
+
+// Inputs larger than the copy buffer, on both copy paths, come out whole.
+void tst_Build::largeInputsByteIdentical()
+{
+    auto random = [](qsizetype size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator generator{ quint32(size) };
+        for (char &c : bytes)
+            c = char(generator.bounded(256));
+        return bytes;
+    };
+    QByteArray big = random(5 * 1024 * 1024 + 3);
+    big.back() = 'x';
+    QByteArray medium = random(300 * 1024);
+    medium.back() = '\n';
+    const QByteArray smallBytes = random(1000) + "\r";
+    const QByteArray twoChunks = random(2 * 1024 * 1024);
+
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    listFiles({ { u"big"_s, big }, { u"small"_s, smallBytes }, { u"medium"_s, medium },
+                { u"two"_s, twoChunks } });
+    QCOMPARE(build().size(), 1);
+    const QByteArray expected = big + "\n\n" + smallBytes + "\n" + medium + "\n"
+            + twoChunks + (twoChunks.endsWith('\n') || twoChunks.endsWith('\r') ? "\n" : "\n\n");
+    const QByteArray output = readFile(path(u"out/output.txt"_s));
+    QCOMPARE(output.size(), expected.size());
+    QVERIFY(output == expected);
+}
+
+void tst_Build::ordering_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("folders as whole strings, drive letters without case")
+            << QStringList{ u"C:/a/b/x.txt"_s, u"C:/a-b/y.txt"_s, u"C:/a/z.txt"_s, u"C:/x.txt"_s,
+                            u"D:/a/w.txt"_s, u"c:/z/v.txt"_s }
+            << QStringList{ u"C:/x.txt"_s, u"C:/a/z.txt"_s, u"C:/a-b/y.txt"_s,
+                            u"C:/a/b/x.txt"_s, u"c:/z/v.txt"_s, u"D:/a/w.txt"_s };
+    QTest::newRow("same list with plain folders")
+            << QStringList{ u"/r/a/b/x.txt"_s, u"/r/a-b/y.txt"_s, u"/r/a/z.txt"_s,
+                            u"/r/x.txt"_s, u"/s/a/w.txt"_s, u"/R/z/v.txt"_s }
+            << QStringList{ u"/r/x.txt"_s, u"/r/a/z.txt"_s, u"/r/a-b/y.txt"_s,
+                            u"/r/a/b/x.txt"_s, u"/R/z/v.txt"_s, u"/s/a/w.txt"_s };
+    QTest::newRow("case ignored in names") << QStringList{ u"/d/B.txt"_s, u"/d/a.txt"_s }
+                                           << QStringList{ u"/d/a.txt"_s, u"/d/B.txt"_s };
+    QTest::newRow("no numeric ordering") << QStringList{ u"/d/file2.txt"_s, u"/d/file10.txt"_s }
+                                         << QStringList{ u"/d/file10.txt"_s, u"/d/file2.txt"_s };
+    QTest::newRow("root files first") << QStringList{ u"/a/a.txt"_s, u"/x.txt"_s }
+                                      << QStringList{ u"/x.txt"_s, u"/a/a.txt"_s };
+    QTest::newRow("one path") << QStringList{ u"/q/z.txt"_s } << QStringList{ u"/q/z.txt"_s };
+    QTest::newRow("already in order")
+            << QStringList{ u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s }
+            << QStringList{ u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s };
+}
+
+void tst_Build::ordering()
+{
+    QFETCH(QStringList, input);
+    QFETCH(QStringList, expected);
+
+    // The predicate is reached the way the meta-object offers it.
+    const QMetaObject *mo = &MainWindow::staticMetaObject;
+    const QMetaMethod predicate =
+            mo->method(mo->indexOfMethod("byFolderThenName(QString,QString)"));
+    QVERIFY(predicate.isValid());
+    MainWindow *window = m_window.get();
+    const auto less = [&](const QString &a, const QString &b) {
+        bool result = false;
+        predicate.invoke(window, Qt::DirectConnection, Q_RETURN_ARG(bool, result),
+                         Q_ARG(QString, a), Q_ARG(QString, b));
+        return result;
+    };
+    std::sort(input.begin(), input.end(), less);
+    QCOMPARE(input, expected);
+    // A strict weak ordering: nothing is less than itself.
+    for (const QString &p : std::as_const(input))
+        QVERIFY(!less(p, p));
+}
+
+void tst_Build::groupingSortsOnlyTheBuildsCopy()
+{
+    member<QCheckBox>("groupByFolderCheck")->setChecked(true);
+    const QStringList paths = listFiles({ { u"z/B.txt"_s, "zB" }, { u"a b/x.txt"_s, "ab" },
+                                          { u"a/c.txt"_s, "ac" }, { u"a/A.txt"_s, "aA" },
+                                          { u"a/sub/0.txt"_s, "as" } });
+    QCOMPARE(build().size(), 1);
+    // Folder "a b" lies between "a" and "a/sub": a space is below "/".
+    QCOMPARE(readFile(path(u"out/output.txt"_s)),
+             QByteArray("aA\n\nac\n\nab\n\nas\n\nzB\n\n"));
+    QCOMPARE(TestHelpers::rows(m_list), paths);
+}
+
+void tst_Build::noFiles()
+{
+    const QString missing = path(u"never/created"_s);
+    setOutput(missing, u"out.txt"_s);
+    member<QProgressBar>("progressBar")->setValue(42);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().className, u"QMessageBox"_s);
+    QCOMPARE(seen.first().title, u"No files"_s);
+    QCOMPARE(seen.first().text, u"Add some files first."_s);
+    QVERIFY(!QFileInfo::exists(path(u"never"_s)));
+    QCOMPARE(member<QProgressBar>("progressBar")->value(), 42);
+    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+}
+
+void tst_Build::missingFolderCreated()
+{
+    listFiles({ { u"a.txt"_s, "a" } });
+    setOutput(path(u"out/one/two/three"_s), u"joined.txt"_s);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    QCOMPARE(readFile(path(u"out/one/two/three/joined.txt"_s)), QByteArray("a\n\n"));
+}
+
+void tst_Build::folderCannotBeCreated()
+{
+    listFiles({ { u"a.txt"_s, "a" } });
+    QVERIFY(writeFile(path(u"out/plain-file"_s), "not a folder"));
+    setOutput(path(u"out/plain-file/sub/../sub2"_s), u"x.txt"_s);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Cannot create folder"_s);
+    QCOMPARE(seen.first().text, QDir(path(u"out/plain-file/sub/../sub2"_s)).absolutePath());
+    QCOMPARE(readFile(path(u"out/plain-file"_s)), QByteArray("not a folder"));
+    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+}
+
+void tst_Build::names_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("blank becomes output.txt") << u"   "_s << u"output.txt"_s;
+    QTest::newRow("empty becomes output.txt") << QString() << u"output.txt"_s;
+    QTest::newRow("spaces around are trimmed") << u"  joined.md \t"_s << u"joined.md"_s;
+    QTest::newRow("backslash passes") << u"a\\b.txt"_s << u"a\\b.txt"_s;
+    QTest::newRow("spaces inside kept") << u"my output.txt"_s << u"my output.txt"_s;
+}
+
+void tst_Build::names()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    listFiles({ { u"a.txt"_s, "a" } });
+    setOutput(path(u"out"_s), typed);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    const QString outPath = path(u"out/"_s + written);
+    QCOMPARE(seen.first().text, u"Output written to:\n"_s + outPath);
+    QCOMPARE(readFile(outPath), QByteArray("a\n\n"));
+    QCOMPARE(member<QLineEdit>("outNameEdit")->text(), typed);
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList{ written });
+}
+
+void tst_Build::slashRefusedAfterFolderCreated()
+{
+    listFiles({ { u"a.txt"_s, "a" } });
+    setOutput(path(u"out/new/deeper"_s), u"sub/name.txt"_s);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Invalid name"_s);
+    QCOMPARE(seen.first().text, u"Filename must not contain path separators."_s);
+    QVERIFY(QFileInfo(path(u"out/new/deeper"_s)).isDir());
+    QCOMPARE(TestHelpers::filesIn(path(u"out/new/deeper"_s)), QStringList{});
+}
+
+void tst_Build::emptyFolderFieldUsesWorkingFolder()
+{
+    listFiles({ { u"a.txt"_s, "a" } });
+    QVERIFY(QDir().mkpath(path(u"out/cwd"_s)));
+    QDir::setCurrent(path(u"out/cwd"_s));
+    setOutput(QString(), QString());
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, u"Output written to:\n./output.txt"_s);
+    QCOMPARE(member<QLabel>("statusLabel")->text(), u"Wrote 1 files to ./output.txt"_s);
+    QCOMPARE(readFile(path(u"out/cwd/output.txt"_s)), QByteArray("a\n\n"));
+}
+
+void tst_Build::existingOutputReplaced()
+{
+    QVERIFY(writeFile(path(u"out/output.txt"_s), QByteArray(10000, 'o')));
+    listFiles({ { u"a.txt"_s, "new" } });
+    QCOMPARE(build().size(), 1);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("new\n\n"));
+    QCOMPARE(build().size(), 1);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("new\n\n"));
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList{ u"output.txt"_s });
+}
+
+void tst_Build::progressAndStatus()
+{
+    listFiles({ { u"1"_s, "1" }, { u"2"_s, "2" }, { u"3"_s, "3" } });
+    QVERIFY(QFile::remove(path(u"in/2"_s))); // placeholders count too
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().className, u"QMessageBox"_s);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    const QString outPath = path(u"out/output.txt"_s);
+    QCOMPARE(seen.first().text, u"Output written to:\n"_s + outPath);
+    auto *progress = member<QProgressBar>("progressBar");
+    QCOMPARE(progress->minimum(), 0);
+    QCOMPARE(progress->maximum(), 3);
+    QCOMPARE(progress->value(), 3);
+    QCOMPARE(member<QLabel>("statusLabel")->text(), u"Wrote 3 files to "_s + outPath);
+    QCOMPARE(m_list->count(), 3);
+}
+
+void tst_Build::writeFailureKeepsEarlierOutput_data()
+{
+    QTest::addColumn<Files>("files");
+
+    QTest::newRow("one large file (kernel copy)")
+            << Files{ { u"big"_s, QByteArray(600 * 1024, 'b') } };
+    QTest::newRow("many small files (gathered writes)") << [] {
+        Files files;
+        for (int i = 0; i < 300; ++i)
+            files.append({ u"s%1"_s.arg(i), QByteArray(1000, char('a' + i % 26)) });
+        return files;
+    }();
+    QTest::newRow("file larger than the buffer")
+            << Files{ { u"a"_s, "x" }, { u"chunked"_s, QByteArray(3 * 1024 * 1024, 'c') } };
+}
+
+// A file size limit makes every write past 64 KiB fail, as a full disk does.
+void tst_Build::writeFailureKeepsEarlierOutput()
+{
+    QFETCH(Files, files);
+
+    const QByteArray earlier = "earlier output\n";
+    QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
+    QCOMPARE(listFiles(files).size(), files.size());
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto seen = build();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Write failed"_s);
+    QCOMPARE(seen.first().text, QString::fromLocal8Bit(strerror(EFBIG)));
+    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList{ u"output.txt"_s });
+}
+
+void tst_Build::listedOutputRefused_data()
+{
+    QTest::addColumn<QString>("listed");   // what the list holds, relative to the folder
+    QTest::addColumn<QString>("outDir");   // how the output folder is spelt
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("same path") << u"out/output.txt"_s << u"out"_s << true;
+    QTest::newRow("other spelling of the folder") << u"out/output.txt"_s << u"out/x/.."_s
+                                                  << true;
+    QTest::newRow("symbolic link to the output") << u"in/link.txt"_s << u"out"_s << true;
+    QTest::newRow("output listed, then deleted") << u"out/output.txt"_s << u"out"_s << false;
+}
+
+void tst_Build::listedOutputRefused()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, outDir);
+    QFETCH(bool, exists);
+
+    const QByteArray earlier = "precious\n";
+    QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
+    QVERIFY(QDir().mkpath(path(u"out/x"_s)));
+    QVERIFY(QDir().mkpath(path(u"in"_s)));
+    QVERIFY(QFile::link(path(u"out/output.txt"_s), path(u"in/link.txt"_s)));
+    listFiles({ { u"a.txt"_s, "a" } });
+    addFilesToList(m_list, { path(listed) });
+    QCOMPARE(m_list->count(), 2);
+    if (!exists)
+        QVERIFY(QFile::remove(path(u"out/output.txt"_s)));
+
+    setOutput(path(outDir), u"output.txt"_s);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Output in list"_s);
+    QCOMPARE(seen.first().text, u"The output file is one of the listed files. Remove it from "
+                                u"the list or choose another name."_s);
+    if (exists)
+        QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
+    else
+        QVERIFY(!QFileInfo::exists(path(u"out/output.txt"_s)));
+    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+}
+
+// /proc/self/mem opens, but reading its first page fails.
+void tst_Build::readErrorAfterOpen()
+{
+    const QString mem = u"/proc/self/mem"_s;
+    if (!QFileInfo(mem).isFile())
+        QSKIP("needs /proc/self/mem");
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    member<QCheckBox>("includeHeaderCheck")->setChecked(true);
+    listFiles({ { u"a.txt"_s, "a" } });
+    addFilesToList(m_list, { mem });
+    QCOMPARE(m_list->count(), 2);
+
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    const QByteArray expected = path(u"in/a.txt"_s).toUtf8() + "\n\na\n\n" + mem.toUtf8()
+            + "\n\n<ERROR reading /proc/self/mem: " + QByteArray(strerror(EIO)) + ">\n\n";
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
+    QCOMPARE(member<QLabel>("statusLabel")->text(),
+             u"Wrote 2 files to "_s + path(u"out/output.txt"_s));
+}
+
+QTEST_MAIN(tst_Build)
+#include "tst_build.moc"

@@ -1,0 +1,404 @@
+#include "filelistwidget.h"
+#include "mainwindow.h"
+#include "addfilestolist.h"
+#include "testhelpers.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using TestHelpers::rows;
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowTexts();
+    void defaults();
+    void layout();
+    void metaObjectSlots();
+
+    void doubleClick_data();
+    void doubleClick();
+    void addSelected_data();
+    void addSelected();
+    void showHidden();
+    void removeSelected();
+    void clearButton();
+    void browseOutDir_data();
+    void browseOutDir();
+
+private:
+    void doubleClickAt(const QPoint &pos);
+    QString home(const QString &name) const { return m_home.filePath(name); }
+    QModelIndex browserIndex(const QString &name) const;
+    QPushButton *button(const QString &text) const;
+    template<typename T> T *member(const char *name) const
+    {
+        return m_window->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir m_home;
+    QScopedPointer<MainWindow> m_window;
+    QFileSystemModel *m_model = nullptr;
+    QTreeView *m_browser = nullptr;
+    FileListWidget *m_list = nullptr;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    // The window roots its browser and output folder at the home folder.
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QCOMPARE(QDir::homePath(), m_home.path());
+    for (const char *name : { "alpha.txt", "beta.txt", "gamma.txt", ".hidden.txt",
+                              "sub/inner.txt" })
+        QVERIFY(TestHelpers::writeFile(home(QString::fromLatin1(name)), name));
+}
+
+void tst_MainWindow::init()
+{
+    m_window.reset(new MainWindow);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_model = member<QFileSystemModel>("fsModel");
+    m_browser = member<QTreeView>("browserView");
+    m_list = member<FileListWidget>("fileList");
+    QVERIFY(m_model && m_browser && m_list);
+    // The model lists folders in the background; wait for the home folder.
+    QTRY_COMPARE(m_model->rowCount(m_browser->rootIndex()), 4);
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_window.reset();
+}
+
+QModelIndex tst_MainWindow::browserIndex(const QString &name) const
+{
+    const QModelIndex root = m_browser->rootIndex();
+    for (int row = 0; row < m_model->rowCount(root); ++row) {
+        const QModelIndex index = m_model->index(row, 0, root);
+        if (m_model->fileName(index) == name)
+            return index;
+    }
+    return {};
+}
+
+QPushButton *tst_MainWindow::button(const QString &text) const
+{
+    const auto buttons = m_window->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+void tst_MainWindow::windowTexts()
+{
+    QCOMPARE(m_window->windowTitle(), u"Tessaro"_s);
+    QCOMPARE(m_window->size(), QSize(1040, 640));
+
+    const QStringList buttonTexts{ u"Add Selected \u2192"_s, u"Add from JSON\u2026"_s,
+                                   u"Remove Selected"_s, u"Clear"_s, u"Browse\u2026"_s,
+                                   u"Build Output"_s };
+    QCOMPARE(m_window->findChildren<QPushButton *>().size(), buttonTexts.size());
+    for (const QString &text : buttonTexts)
+        QVERIFY2(button(text), qPrintable(text));
+
+    QStringList labels;
+    for (const QLabel *label : m_window->findChildren<QLabel *>())
+        labels.append(label->text());
+    QCOMPARE(labels, (QStringList{
+                             u"Browse on the left, add to the list on the right. Double-click a "
+                             u"file or press \u201CAdd Selected \u2192\u201D"_s,
+                             u"Output folder:"_s, u"Output filename:"_s, QString() }));
+
+    QCOMPARE(member<QCheckBox>("showHiddenCheck")->text(), u"Show hidden"_s);
+    QCOMPARE(member<QCheckBox>("groupByFolderCheck")->text(),
+             u"Group by folder (sort by directory)"_s);
+    QCOMPARE(member<QCheckBox>("includeHeaderCheck")->text(), u"Include file path header"_s);
+    QCOMPARE(member<QCheckBox>("includeHeaderCheck")->toolTip(),
+             u"When enabled, each file\u2019s absolute path is written above its contents."_s);
+}
+
+void tst_MainWindow::defaults()
+{
+    QCOMPARE(member<QLineEdit>("outDirEdit")->text(), m_home.path());
+    QCOMPARE(member<QLineEdit>("outNameEdit")->text(), u"output.txt"_s);
+    QVERIFY(!member<QCheckBox>("showHiddenCheck")->isChecked());
+    QVERIFY(member<QCheckBox>("groupByFolderCheck")->isChecked());
+    QVERIFY(!member<QCheckBox>("includeHeaderCheck")->isChecked());
+    auto *progress = member<QProgressBar>("progressBar");
+    QCOMPARE(progress->minimum(), 0);
+    QCOMPARE(progress->maximum(), 100);
+    QCOMPARE(progress->value(), 0);
+    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(m_list->minimumHeight(), 220);
+
+    QCOMPARE(m_model->filter(), QDir::Filters(0x6007));
+    QCOMPARE(m_model->rootPath(), m_home.path());
+    QCOMPARE(m_browser->rootIndex(), m_model->index(m_home.path()));
+    QCOMPARE(m_browser->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QVERIFY(m_browser->isSortingEnabled());
+    QCOMPARE(m_browser->header()->sortIndicatorSection(), 0);
+    QCOMPARE(m_browser->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QVERIFY(m_browser->alternatingRowColors());
+    QVERIFY(m_browser->allColumnsShowFocus());
+    QVERIFY(m_browser->header()->stretchLastSection());
+    QCOMPARE(m_browser->columnWidth(0), 320);
+    QCOMPARE(m_browser->columnWidth(1), 100);
+    QCOMPARE(m_browser->columnWidth(2), 120);
+    // The last column stretches to the view's edge, so it is at least 160.
+    QVERIFY(m_browser->columnWidth(3) >= 160);
+    QCOMPARE(browserIndex(u".hidden.txt"_s), QModelIndex());
+}
+
+void tst_MainWindow::layout()
+{
+    auto *root = qobject_cast<QVBoxLayout *>(m_window->centralWidget()->layout());
+    QVERIFY(root);
+    QCOMPARE(root->count(), 2);
+    QVERIFY(qobject_cast<QLabel *>(root->itemAt(0)->widget()));
+    auto *splitter = qobject_cast<QSplitter *>(root->itemAt(1)->widget());
+    QVERIFY(splitter);
+    QCOMPARE(root->stretch(0), 0);
+    QCOMPARE(root->stretch(1), 1);
+    QCOMPARE(splitter->orientation(), Qt::Horizontal);
+    QCOMPARE(splitter->count(), 2);
+    QVERIFY(m_browser->parentWidget() == splitter->widget(0));
+    QVERIFY(m_list->parentWidget() == splitter->widget(1));
+
+    // The right pane, top to bottom; the status line is its very last item.
+    auto *right = qobject_cast<QVBoxLayout *>(splitter->widget(1)->layout());
+    QVERIFY(right);
+    QCOMPARE(right->count(), 8);
+    QCOMPARE(right->itemAt(0)->widget(), m_list);
+    QCOMPARE(right->itemAt(7)->widget(), member<QLabel>("statusLabel"));
+    QVERIFY(right->itemAt(6)->layout()->indexOf(member<QProgressBar>("progressBar")) == 0);
+    for (int i = 0; i < right->count(); ++i)
+        QCOMPARE(right->stretch(i), 0);
+    auto *statusLabel = member<QLabel>("statusLabel");
+    auto *buildButton = button(u"Build Output"_s);
+    QVERIFY(statusLabel->geometry().top() >= buildButton->geometry().bottom());
+
+    // Extra height goes to the splitter; the hint line keeps its height.
+    const int hintHeight = root->itemAt(0)->widget()->height();
+    const int splitterHeight = splitter->height();
+    m_window->resize(1040, 900);
+    QTRY_COMPARE(splitter->height(), splitterHeight + 260);
+    QCOMPARE(root->itemAt(0)->widget()->height(), hintHeight);
+    m_window->resize(1040, 200);
+    QTRY_VERIFY(m_list->height() >= 220);
+}
+
+void tst_MainWindow::metaObjectSlots()
+{
+    const QMetaObject *mo = &MainWindow::staticMetaObject;
+    QCOMPARE(mo->className(), "MainWindow");
+    QCOMPARE(mo->methodCount() - mo->methodOffset(), 6);
+    QCOMPARE(mo->propertyCount(), mo->propertyOffset());
+    QCOMPARE(mo->enumeratorCount(), mo->enumeratorOffset());
+    const QList<QByteArray> signatures{ "onAddSelectedFromBrowser()", "onAddFromJson()",
+                                        "onRemoveSelected()", "onBrowseOutDir()",
+                                        "byFolderThenName(QString,QString)", "onBuild()" };
+    for (int i = 0; i < 6; ++i) {
+        const QMetaMethod method = mo->method(mo->methodOffset() + i);
+        QCOMPARE(method.methodSignature(), signatures.at(i));
+        QCOMPARE(method.methodType(), QMetaMethod::Slot);
+        QCOMPARE(method.access(), QMetaMethod::Private);
+        QCOMPARE(method.returnType(), i == 4 ? int(QMetaType::Bool) : int(QMetaType::Void));
+    }
+    const QMetaMethod predicate = mo->method(mo->methodOffset() + 4);
+    QCOMPARE(predicate.parameterNames(), (QList<QByteArray>{ "a", "b" }));
+
+    // Invoked by index, the predicate takes its strings from the call.
+    bool result = false;
+    QVERIFY(predicate.invoke(m_window.get(), Qt::DirectConnection, Q_RETURN_ARG(bool, result),
+                             Q_ARG(QString, u"/d/a.txt"_s), Q_ARG(QString, u"/d/B.txt"_s)));
+    QVERIFY(result);
+}
+
+// What the platform delivers for a double-click: press, release, the
+// double-click event, release.
+void tst_MainWindow::doubleClickAt(const QPoint &pos)
+{
+    QWidget *viewport = m_browser->viewport();
+    const QPointF global = viewport->mapToGlobal(QPointF(pos));
+    const QEvent::Type sequence[] = { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease };
+    for (QEvent::Type type : sequence) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, QPointF(pos), global, Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+}
+
+void tst_MainWindow::doubleClick_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("added");
+
+    QTest::newRow("file name cell") << u"beta.txt"_s << 0 << true;
+    QTest::newRow("file size cell") << u"beta.txt"_s << 1 << true;
+    QTest::newRow("file type cell") << u"beta.txt"_s << 2 << true;
+    QTest::newRow("file date cell") << u"beta.txt"_s << 3 << true;
+    QTest::newRow("folder") << u"sub"_s << 0 << false;
+}
+
+void tst_MainWindow::doubleClick()
+{
+    QFETCH(QString, name);
+    QFETCH(int, column);
+    QFETCH(bool, added);
+
+    const QModelIndex index = browserIndex(name).siblingAtColumn(column);
+    QVERIFY(index.isValid());
+    m_browser->scrollTo(index);
+    const QPoint pos = m_browser->visualRect(index).center();
+    doubleClickAt(pos);
+    const QStringList expected = added ? QStringList{ home(name) } : QStringList{};
+    QCOMPARE(rows(m_list), expected);
+
+    // Twice is still one row.
+    doubleClickAt(pos);
+    QCOMPARE(rows(m_list), expected);
+
+    if (added) {
+        // Removed, then double-clicked again: back at the end of the list.
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), [this] {
+            addFilesToList(m_list, { home(u"alpha.txt"_s) });
+        }));
+        m_list->item(0)->setSelected(true);
+        TestHelpers::invoke(m_window.get(), "onRemoveSelected");
+        doubleClickAt(pos);
+        QCOMPARE(rows(m_list), (QStringList{ home(u"alpha.txt"_s), home(name) }));
+    }
+}
+
+void tst_MainWindow::addSelected_data()
+{
+    QTest::addColumn<QStringList>("select");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("two files and a folder")
+            << QStringList{ u"gamma.txt"_s, u"sub"_s, u"alpha.txt"_s }
+            << QStringList{ u"gamma.txt"_s, u"alpha.txt"_s };
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{};
+    QTest::newRow("only a folder") << QStringList{ u"sub"_s } << QStringList{};
+}
+
+void tst_MainWindow::addSelected()
+{
+    QFETCH(QStringList, select);
+    QFETCH(QStringList, expected);
+
+    // Selected one by one, each as its own range, in the order given.
+    QItemSelectionModel *selection = m_browser->selectionModel();
+    for (const QString &name : select)
+        selection->select(browserIndex(name),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QModelIndexList before = selection->selectedRows();
+
+    button(u"Add Selected \u2192"_s)->click();
+
+    QStringList paths;
+    for (const QString &name : expected)
+        paths.append(home(name));
+    QCOMPARE(rows(m_list), paths);
+    QCOMPARE(selection->selectedRows(), before);
+}
+
+void tst_MainWindow::showHidden()
+{
+    auto *check = member<QCheckBox>("showHiddenCheck");
+    QCOMPARE(browserIndex(u".hidden.txt"_s), QModelIndex());
+
+    QTest::mouseClick(check, Qt::LeftButton);
+    QVERIFY(check->isChecked());
+    QCOMPARE(m_model->filter(), QDir::Filters(0x6107));
+    QTRY_VERIFY(browserIndex(u".hidden.txt"_s).isValid());
+    m_browser->selectionModel()->select(browserIndex(u".hidden.txt"_s),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    button(u"Add Selected \u2192"_s)->click();
+    QCOMPARE(rows(m_list), QStringList{ home(u".hidden.txt"_s) });
+
+    QTest::mouseClick(check, Qt::LeftButton);
+    QCOMPARE(m_model->filter(), QDir::Filters(0x6007));
+    QTRY_COMPARE(browserIndex(u".hidden.txt"_s), QModelIndex());
+    QCOMPARE(rows(m_list), QStringList{ home(u".hidden.txt"_s) });
+}
+
+void tst_MainWindow::removeSelected()
+{
+    const QStringList all{ home(u"alpha.txt"_s), home(u"beta.txt"_s), home(u"gamma.txt"_s),
+                           home(u"sub/inner.txt"_s) };
+    addFilesToList(m_list, all);
+
+    TestHelpers::invoke(m_window.get(), "onRemoveSelected"); // nothing selected
+    QCOMPARE(rows(m_list), all);
+
+    m_list->item(0)->setSelected(true);
+    m_list->item(2)->setSelected(true);
+    button(u"Remove Selected"_s)->click();
+    QCOMPARE(rows(m_list), (QStringList{ all.at(1), all.at(3) }));
+}
+
+void tst_MainWindow::clearButton()
+{
+    QPushButton *clear = button(u"Clear"_s);
+    clear->click();
+    QCOMPARE(m_list->count(), 0);
+    addFilesToList(m_list, { home(u"alpha.txt"_s), home(u"beta.txt"_s) });
+    clear->click();
+    QCOMPARE(m_list->count(), 0);
+    addFilesToList(m_list, { home(u"beta.txt"_s) });
+    QCOMPARE(rows(m_list), QStringList{ home(u"beta.txt"_s) });
+}
+
+void tst_MainWindow::browseOutDir_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("cancelled keeps typed text") << false;
+}
+
+void tst_MainWindow::browseOutDir()
+{
+    QFETCH(bool, accept);
+
+    auto *outDir = member<QLineEdit>("outDirEdit");
+    outDir->setText(u"typed by hand"_s);
+    ModalAnswerer answerer;
+    answerer.queue(accept ? ModalAnswerer::chooseFolder(home(u"sub"_s))
+                          : ModalAnswerer::cancel());
+    button(u"Browse\u2026"_s)->click();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, u"Choose output folder"_s);
+    QCOMPARE(outDir->text(), accept ? home(u"sub"_s) : u"typed by hand"_s);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

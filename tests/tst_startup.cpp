@@ -1,0 +1,164 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QLocale>
+#include <QTranslator>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// Registration functions of the embedded catalogue bundle.
+int qInitResources_tessaro_i18n();
+int qCleanupResources_tessaro_i18n();
+
+// Start-up as main() runs it, one step at a time.
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void identity();
+    void qtCatalogueAlwaysInstalled();
+    void candidates_data();
+    void candidates();
+    void programCatalogue_data();
+    void programCatalogue();
+    void diskCatalogueOnlyWhenNotEmbedded();
+    void windowIcon();
+
+private:
+    static QString clearText() { return QCoreApplication::translate("MainWindow", "Clear"); }
+};
+
+void tst_Startup::identity()
+{
+    Startup::setIdentity();
+    QCOMPARE(QCoreApplication::applicationName(), u"Tessaro"_s);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), u"Tessaro"_s);
+    QCOMPARE(QCoreApplication::organizationName(), u"Kestrin"_s);
+    QCOMPARE(QGuiApplication::desktopFileName(), u"tessaro"_s);
+}
+
+void tst_Startup::qtCatalogueAlwaysInstalled()
+{
+    // Under the test's C locale there is no "qtbase" catalogue to find; the
+    // translator is installed all the same.
+    QTranslator translator;
+    Startup::installQtCatalogue(translator);
+    QVERIFY(translator.isEmpty());
+    QVERIFY(QCoreApplication::removeTranslator(&translator));
+}
+
+void tst_Startup::candidates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("es_ES") << u"es_ES"_s << QStringList{ u"tessaro_es_ES"_s, u"tessaro_es"_s };
+    QTest::newRow("es_MX") << u"es_MX"_s << QStringList{ u"tessaro_es_MX"_s, u"tessaro_es"_s };
+    QTest::newRow("es_AR") << u"es_AR"_s << QStringList{ u"tessaro_es_AR"_s, u"tessaro_es"_s };
+    for (const char *other : { "en_US", "de_DE", "ca_ES", "eu_ES", "gl_ES", "C" })
+        QTest::newRow(other) << QString::fromLatin1(other) << QStringList{};
+}
+
+void tst_Startup::candidates()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, expected);
+    QCOMPARE(Startup::catalogueCandidates(QLocale(locale)), expected);
+}
+
+void tst_Startup::programCatalogue_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("installed");
+
+    for (const char *spanish : { "es_ES", "es_MX", "es_AR", "es_US" })
+        QTest::newRow(spanish) << QString::fromLatin1(spanish) << true;
+    for (const char *other : { "en_US", "de_DE", "ca_ES", "eu_ES", "gl_ES" })
+        QTest::newRow(other) << QString::fromLatin1(other) << false;
+}
+
+void tst_Startup::programCatalogue()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, installed);
+
+    QTranslator translator;
+    QCOMPARE(Startup::installProgramCatalogue(translator, QLocale(locale)), installed);
+    QCOMPARE(clearText(), installed ? u"Limpiar"_s : u"Clear"_s);
+    QCOMPARE(QCoreApplication::removeTranslator(&translator), installed);
+    QCOMPARE(clearText(), u"Clear"_s);
+}
+
+void tst_Startup::diskCatalogueOnlyWhenNotEmbedded()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + u"/i18n"_s;
+    QVERIFY(QDir().mkpath(folder));
+    const QString fixture = QStringLiteral(TESSARO_DISK_QM);
+    const auto place = [&](const QString &name) {
+        QFile::remove(folder + u'/' + name);
+        return QFile::copy(fixture, folder + u'/' + name);
+    };
+    QVERIFY(place(u"tessaro_zz.qm"_s));
+    QVERIFY(place(u"tessaro_es.qm"_s));
+    const auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+
+    // A candidate that is not embedded is read from beside the executable.
+    {
+        QTranslator translator;
+        QVERIFY(Startup::loadCatalogue(translator, u"tessaro_zz"_s));
+        QCOMPARE(translator.translate("MainWindow", "Clear"), u"Limpiar (desde el disco)"_s);
+        QCOMPARE(translator.filePath(), QFileInfo(folder + u"/tessaro_zz.qm"_s).filePath());
+    }
+    // An embedded one wins over the same name on disk.
+    {
+        QTranslator translator;
+        QVERIFY(Startup::installProgramCatalogue(translator, QLocale(u"es_ES"_s)));
+        QCOMPARE(clearText(), u"Limpiar"_s);
+        QVERIFY(translator.filePath().startsWith(u":/i18n/"_s));
+        QCoreApplication::removeTranslator(&translator);
+    }
+    // Without the embedded catalogues, a Spanish locale falls back to disk.
+    QVERIFY(qCleanupResources_tessaro_i18n());
+    QVERIFY(!QFile::exists(u":/i18n/tessaro_es.qm"_s));
+    {
+        QTranslator translator;
+        QVERIFY(Startup::installProgramCatalogue(translator, QLocale(u"es_MX"_s)));
+        QCOMPARE(clearText(), u"Limpiar (desde el disco)"_s);
+        QCoreApplication::removeTranslator(&translator);
+    }
+    QDir(folder).removeRecursively();
+    {
+        QTranslator translator;
+        QVERIFY(!Startup::installProgramCatalogue(translator, QLocale(u"es_MX"_s)));
+        QCOMPARE(clearText(), u"Clear"_s);
+    }
+    QVERIFY(qInitResources_tessaro_i18n());
+    QVERIFY(QFile::exists(u":/i18n/tessaro_es.qm"_s));
+}
+
+void tst_Startup::windowIcon()
+{
+    Startup::setWindowIcon();
+    const QIcon icon = QGuiApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    const QImage image = icon.pixmap(QSize(181, 181)).toImage();
+    QVERIFY(!image.isNull());
+    bool white = false, cap = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            white = white || (c.alpha() == 255 && c.rgb() == qRgb(0xFF, 0xFF, 0xFF));
+            cap = cap || (c.alpha() == 255 && c.rgb() == qRgb(0x0E, 0xA5, 0xE9));
+        }
+    }
+    QVERIFY2(white, "the bottle's white body is drawn");
+    QVERIFY2(cap, "the #0EA5E9 cap is drawn");
+}
+
+QTEST_MAIN(tst_Startup)
+#include "tst_startup.moc"

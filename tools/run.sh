@@ -1,0 +1,12 @@
+#!/bin/sh
+# Installs what is missing, builds and starts Tessaro.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/tools/setup.sh"
+"$here/tools/build.sh"
+app="${BUILD_DIR:-$here/build}/src/tessaro"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "tessaro: no display to show the window on; to run it anyway on a virtual one: xvfb-run -a $app" >&2
+    exit 1
+fi
+exec "$app" "$@"
