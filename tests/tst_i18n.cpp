@@ -1,0 +1,303 @@
+#include "mainwindow.h"
+#include "startup.h"
+#include "testhelpers.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Message {
+    const char *source;
+    const char *spanish;
+};
+
+// Every text the program translates, with its Spanish translation.
+const Message spanishCatalogue[] = {
+    { "Add Selected →",
+      "Añadir seleccionados →" },
+    { "Add from JSON…",
+      "Añadir desde JSON…" },
+    { "Add some files first.",
+      "Añade algunos archivos primero." },
+    { "Browse on the left, add to the list on the right. Double-click a file or press “Add Selected →”",
+      "Navega a la izquierda y añade a la lista de la derecha. Haz doble clic en un archivo o pulsa «Añadir seleccionados →»" },
+    { "Browse…",
+      "Examinar…" },
+    { "Build Output",
+      "Generar salida" },
+    { "Cannot create folder",
+      "No se puede crear la carpeta" },
+    { "Choose output folder",
+      "Elegir carpeta de salida" },
+    { "Clear",
+      "Limpiar" },
+    { "Done",
+      "Listo" },
+    { "Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]",
+      "Ejemplo:\n[\n  \"/ruta/a.js\",\n  \"/ruta/b.ts\"\n]" },
+    { "Filename must not contain path separators.",
+      "El nombre de archivo no debe contener separadores de ruta." },
+    { "Group by folder (sort by directory)",
+      "Agrupar por carpeta (ordenar por directorio)" },
+    { "Include file path header",
+      "Incluir cabecera con ruta del archivo" },
+    { "Invalid JSON",
+      "JSON no válido" },
+    { "Invalid name",
+      "Nombre no válido" },
+    { "Must be an array of paths or {\"files\": [...]}.",
+      "Debe ser un array de rutas o {\"files\": [...]}." },
+    { "No files",
+      "Sin archivos" },
+    { "Output filename:",
+      "Nombre de archivo de salida:" },
+    { "Output folder:",
+      "Carpeta de salida:" },
+    { "Output written to:\n%1",
+      "Salida escrita en:\n%1" },
+    { "Paste JSON array",
+      "Pegar array JSON" },
+    { "Remove Selected",
+      "Eliminar seleccionados" },
+    { "Show hidden",
+      "Mostrar ocultos" },
+    { "Tessaro",
+      "Tessaro" },
+    { "When enabled, each file’s absolute path is written above its contents.",
+      "Si está activado, la ruta absoluta de cada archivo se escribe encima de su contenido." },
+    { "Write failed",
+      "Error al escribir" },
+    { "Wrote %1 files to %2",
+      "Se escribieron %1 archivos en %2" },
+    { "Output in list",
+      "Salida en la lista" },
+    { "The output file is one of the listed files. Remove it from the list or choose another name.",
+      "El archivo de salida es uno de los archivos de la lista. Quítalo de la lista o elige otro nombre." },
+    { "Not a regular file",
+      "No es un archivo normal" },
+};
+
+struct TsMessage {
+    QString source;
+    QString translation;
+    QString type;
+    int translations = 0;
+};
+
+// Reads the messages of a translation source, with the context of each.
+QList<TsMessage> readTs(const QString &fileName, QString *language = nullptr,
+                        QStringList *contexts = nullptr)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<TsMessage> messages;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"TS"_s && language) {
+            *language = xml.attributes().value(u"language"_s).toString();
+        } else if (xml.name() == u"name"_s && contexts) {
+            contexts->append(xml.readElementText());
+        } else if (xml.name() == u"message"_s) {
+            messages.append(TsMessage());
+        } else if (xml.name() == u"source"_s) {
+            messages.last().source = xml.readElementText();
+        } else if (xml.name() == u"translation"_s) {
+            messages.last().type = xml.attributes().value(u"type"_s).toString();
+            messages.last().translation = xml.readElementText();
+            ++messages.last().translations;
+        }
+    }
+    return xml.hasError() ? QList<TsMessage>{} : messages;
+}
+
+QSet<QString> sources(const QList<TsMessage> &messages)
+{
+    QSet<QString> result;
+    for (const TsMessage &m : messages)
+        result.insert(m.source);
+    return result;
+}
+
+QSet<QString> tableSources()
+{
+    QSet<QString> result;
+    for (const Message &m : spanishCatalogue)
+        result.insert(QString::fromUtf8(m.source));
+    return result;
+}
+
+} // namespace
+
+class tst_I18n : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void catalogue_data();
+    void catalogue();
+    void bothNamesHoldOneCatalogue();
+    void translationSourceMatchesTable();
+    void translationSourceMatchesCode();
+    void windowLanguage();
+
+private:
+    static bool expectSpanish() { return qgetenv("TESSARO_EXPECT_LANGUAGE") == "es"; }
+};
+
+void tst_I18n::catalogue_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("spanish");
+    for (const Message &m : spanishCatalogue)
+        QTest::newRow(m.source) << QString::fromUtf8(m.source) << QString::fromUtf8(m.spanish);
+}
+
+void tst_I18n::catalogue()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, spanish);
+    for (const QString &name : { u":/i18n/tessaro_es.qm"_s, u":/i18n/tessaro_es_ES.qm"_s }) {
+        QTranslator translator;
+        QVERIFY(translator.load(name));
+        QCOMPARE(translator.language(), u"es_ES"_s);
+        QCOMPARE(translator.translate("MainWindow", source.toUtf8().constData()), spanish);
+    }
+}
+
+void tst_I18n::bothNamesHoldOneCatalogue()
+{
+    const QByteArray generic = TestHelpers::readFile(u":/i18n/tessaro_es.qm"_s);
+    QVERIFY(!generic.isEmpty());
+    QCOMPARE(TestHelpers::readFile(u":/i18n/tessaro_es_ES.qm"_s), generic);
+    // Nothing else of ours under ":/"; Qt's own modules keep theirs under
+    // ":/qt-project.org" and ":/qpdf".
+    QStringList ours = QDir(u":/"_s).entryList();
+    ours.removeAll(u"qt-project.org"_s);
+    ours.removeAll(u"qpdf"_s);
+    QCOMPARE(ours, (QStringList{ u"i18n"_s, u"icons"_s }));
+    QCOMPARE(QDir(u":/i18n"_s).entryList(),
+             (QStringList{ u"tessaro_es.qm"_s, u"tessaro_es_ES.qm"_s }));
+    QCOMPARE(QDir(u":/icons"_s).entryList(), QStringList{ u"icon.svg"_s });
+}
+
+void tst_I18n::translationSourceMatchesTable()
+{
+    QString language;
+    QStringList contexts;
+    const QList<TsMessage> messages = readTs(QStringLiteral(TESSARO_TS_FILE), &language, &contexts);
+    QCOMPARE(language, u"es_ES"_s);
+    QCOMPARE(contexts, QStringList{ u"MainWindow"_s });
+    QCOMPARE(messages.size(), int(std::size(spanishCatalogue)));
+    QCOMPARE(sources(messages), tableSources());
+    for (const TsMessage &m : messages) {
+        QCOMPARE(m.translations, 1);
+        QVERIFY2(m.type.isEmpty(), qPrintable(m.source + u" is "_s + m.type));
+    }
+}
+
+// lupdate, run over the sources now, finds exactly the table's texts: no
+// tr() text is missing from the catalogue and it holds nothing unused.
+void tst_I18n::translationSourceMatchesCode()
+{
+    const QString lupdate = QStringLiteral(TESSARO_LUPDATE);
+    if (!QFileInfo(lupdate).isExecutable())
+        QSKIP("lupdate is not installed");
+    QTemporaryDir dir;
+    const QString ts = dir.filePath(u"scan.ts"_s);
+    QProcess process;
+    process.start(lupdate, { u"-silent"_s, u"-locations"_s, u"none"_s,
+                             QStringLiteral(TESSARO_SOURCE_DIR) + u"/src"_s, u"-ts"_s, ts });
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    QStringList contexts;
+    const QList<TsMessage> scanned = readTs(ts, nullptr, &contexts);
+    QCOMPARE(contexts, QStringList{ u"MainWindow"_s });
+    QCOMPARE(sources(scanned), tableSources());
+}
+
+void tst_I18n::windowLanguage()
+{
+    // The real start-up path, under the locale the environment gives.
+    Startup::setIdentity();
+    QTranslator qtTranslator;
+    Startup::installQtCatalogue(qtTranslator);
+    QTranslator programTranslator;
+    const QLocale locale = QLocale::system();
+    const bool installed = Startup::installProgramCatalogue(programTranslator, locale);
+    QCOMPARE(installed, expectSpanish());
+
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    MainWindow window;
+    const auto tr = [](const char *source) {
+        for (const Message &m : spanishCatalogue) {
+            if (qstrcmp(m.source, source) == 0)
+                return QString::fromUtf8(expectSpanish() ? m.spanish : m.source);
+        }
+        return QString();
+    };
+
+    QCOMPARE(window.windowTitle(), tr("Tessaro"));
+    QSet<QString> buttons;
+    for (const QPushButton *b : window.findChildren<QPushButton *>())
+        buttons.insert(b->text());
+    QCOMPARE(buttons, (QSet<QString>{ tr("Add Selected \u2192"), tr("Add from JSON\u2026"),
+                                      tr("Remove Selected"), tr("Clear"), tr("Browse\u2026"),
+                                      tr("Build Output") }));
+    QSet<QString> labels;
+    for (const QLabel *l : window.findChildren<QLabel *>())
+        labels.insert(l->text());
+    QCOMPARE(labels,
+             (QSet<QString>{ tr("Browse on the left, add to the list on the right. Double-click "
+                                "a file or press \u201CAdd Selected \u2192\u201D"),
+                             tr("Output folder:"), tr("Output filename:"), QString() }));
+    QSet<QString> checks;
+    for (const QCheckBox *c : window.findChildren<QCheckBox *>())
+        checks.insert(c->text());
+    QCOMPARE(checks, (QSet<QString>{ tr("Show hidden"), tr("Group by folder (sort by directory)"),
+                                     tr("Include file path header") }));
+    QCOMPARE(window.findChild<QCheckBox *>(u"includeHeaderCheck"_s)->toolTip(),
+             tr("When enabled, each file\u2019s absolute path is written above its contents."));
+    QCOMPARE(window.findChild<QLineEdit *>(u"outNameEdit"_s)->text(), u"output.txt"_s);
+    QCOMPARE(window.findChild<QLineEdit *>(u"outDirEdit"_s)->text(), home.path());
+
+    // One box of the build and one of the JSON import.
+    {
+        ModalAnswerer answerer;
+        TestHelpers::invoke(&window, "onBuild");
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().title, tr("No files"));
+        QCOMPARE(answerer.seen().first().text, tr("Add some files first."));
+    }
+    {
+        ModalAnswerer answerer;
+        answerer.queue(ModalAnswerer::typeText(u"{\"paths\": []}"_s));
+        TestHelpers::invoke(&window, "onAddFromJson");
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(0).title, tr("Paste JSON array"));
+        QCOMPARE(answerer.seen().at(0).text,
+                 tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"));
+        QCOMPARE(answerer.seen().at(1).title, tr("Invalid JSON"));
+        QCOMPARE(answerer.seen().at(1).text, tr("Must be an array of paths or {\"files\": [...]}."));
+    }
+}
+
+QTEST_MAIN(tst_I18n)
+#include "tst_i18n.moc"
