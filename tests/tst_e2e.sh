@@ -1,0 +1,144 @@
+#!/bin/bash
+# End to end as a person: the installed program on a real X server, driven
+# only by key presses and mouse clicks through xdotool. Positions come from
+# the running window: a row or a control is found by what changes on
+# screen when it gets selected or focused, and everything else is reached
+# with the keyboard in the window's own tab order.
+# Usage: tst_e2e.sh BUILD_DIR [SCREENSHOT_OUT]
+set -euo pipefail
+build=$1
+screenshot_out=${2:-}
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in xvfb-run xdotool import convert; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+home=$work/home
+outside=$work/outside
+out="$work/new/output folder"
+mkdir -p "$home/sub" "$outside"
+printf 'first note\nsecond line\n' > "$home/notes.txt"
+printf 'no final line break' > "$home/sub/inner.txt"
+printf 'windows\r\nline ends\r\n' > "$home/windows.txt"
+printf 'ma\xc3\xb1ana\n' > "$home/ñandú.txt"
+printf 'from outside the home folder\n' > "$outside/extra.txt"
+
+cat > "$work/person.sh" <<'PERSON'
+set -euo pipefail
+work=$1; prefix=$2; home=$3; outside=$4; out=$5; shot_out=$6
+log() { echo "[$(date +%T.%N | cut -c1-12)] $*"; }
+# Waits for a window whose title matches, and prints its id.
+window() { timeout 20 xdotool search --sync --name "$1" | head -n 1; }
+shot() { sleep 0.4; import -window "$wid" "$work/$1.png"; }
+# Bounding box (W H X Y) of what changed between two screenshots.
+changed() {
+    convert "$work/$1.png" "$work/$2.png" -compose difference -composite \
+        -colorspace gray -threshold 1% -format '%@' info: | tr 'x+' '  '
+}
+
+HOME="$home" LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=xcb "$prefix/bin/tessaro" &
+app=$!
+wid=$(window '^Tessaro$')
+log "window $wid: $(xdotool getwindowgeometry "$wid" | tr '\n' ' ')"
+eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT
+xdotool windowfocus --sync "$wid"
+
+# 1. Double-click a file row in the browser. A click in the empty lower part
+#    of the browser (left half of the window) gives it the keyboard; typing
+#    a name selects that row; the selection shows where the row is.
+xdotool mousemove --window "$wid" $((WIDTH / 5)) $((HEIGHT * 4 / 5)) click 1
+shot before-search
+xdotool type --delay 40 'notes'
+shot after-search
+read -r w h x y <<<"$(changed before-search after-search)"
+[ "$w" -gt 0 ] || { echo "FAIL: typing a name selected no row"; exit 1; }
+log "row of notes.txt at ${w}x${h}+${x}+${y}; double-click"
+xdotool mousemove --window "$wid" $((x + w / 4)) $((y + h / 2)) click --repeat 2 --delay 60 1
+sleep 0.3
+
+# 2. "Add from JSON…": two tabs on from the browser (the list, then the
+#    button); the dialog is typed into and confirmed from the keyboard.
+xdotool key Tab Tab space
+dialog=$(window '^Paste JSON array')
+xdotool windowfocus --sync "$dialog"
+log "JSON dialog $dialog"
+xdotool type --delay 15 "[\"$outside/extra.txt\", \"$home/ñandú.txt\", \"$home/windows.txt\", \"$home/sub/inner.txt\"]"
+xdotool key shift+Tab shift+Tab Return          # Cancel, then OK, pressed
+sleep 0.5
+if xdotool search --name '^Paste JSON array' >/dev/null; then
+    echo "FAIL: the JSON dialog is still open"; exit 1
+fi
+xdotool windowfocus --sync "$wid"
+
+# 3. "Include file path header" with a click: tab to "Group by folder",
+#    then once more; the focus frame moving down shows where the box is.
+xdotool key Tab Tab Tab Tab Tab Tab            # Remove, Clear, folder, Browse, name, Group
+shot on-group
+xdotool key Tab                                # Include file path header
+shot on-header
+read -r w h x y <<<"$(changed on-group on-header)"
+[ "$w" -gt 0 ] || { echo "FAIL: focus did not move"; exit 1; }
+log "option rows at ${w}x${h}+${x}+${y}; click the lower one"
+xdotool mousemove --window "$wid" $((x + 12)) $((y + h * 3 / 4)) click 1
+sleep 0.3
+
+# 4. Output folder and name, typed; then "Build Output".
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab   # Group, name, Browse, folder
+xdotool key ctrl+a
+xdotool type --delay 10 "$out"
+xdotool key Tab Tab ctrl+a                     # Browse, name
+xdotool type --delay 10 'joined.txt'
+shot filled
+xdotool key Tab Tab Tab space                  # Group, Include, Build Output
+done_box=$(window '^Done')
+log "Done box $done_box: $(xdotool getwindowname "$done_box")"
+xdotool windowfocus --sync "$done_box"
+xdotool key Return
+sleep 0.5
+if xdotool search --name '^Done' >/dev/null; then echo "FAIL: the Done box is still open"; exit 1; fi
+if [ -n "$shot_out" ]; then
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    import -window "$wid" "$shot_out"
+fi
+
+kill -0 "$app" || { echo "FAIL: the program is gone"; exit 1; }
+# No window manager runs here to pass on a close request: end the process.
+kill "$app"
+wait "$app" || true
+log "program ended"
+PERSON
+
+start=$(date +%s.%N)
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/person.sh" "$work" "$prefix" "$home" "$outside" "$out" "$screenshot_out"
+
+# What the build must have written: grouped by folder, then name (case
+# ignored), headers on.
+expected=$work/expected
+: > "$expected"
+record() {
+    printf '%s\n\n' "$1" >> "$expected"
+    cat "$1" >> "$expected"
+    case "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" in
+        '\n'|'\r') ;;
+        *) printf '\n' >> "$expected" ;;
+    esac
+    printf '\n' >> "$expected"
+}
+record "$home/notes.txt"
+record "$home/windows.txt"
+record "$home/ñandú.txt"
+record "$home/sub/inner.txt"
+record "$outside/extra.txt"
+
+cmp "$out/joined.txt" "$expected" || { echo "FAIL: output differs"; diff <(od -c "$expected") <(od -c "$out/joined.txt") | head -40; exit 1; }
+left=$(ls -A "$out")
+[ "$left" = "joined.txt" ] || { echo "FAIL: the output folder holds: $left"; exit 1; }
+end=$(date +%s.%N)
+echo "output of $(wc -c < "$out/joined.txt") bytes matches; took $(echo "$end - $start" | bc 2>/dev/null || echo "?") s"
+echo "PASS"

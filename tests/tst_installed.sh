@@ -1,0 +1,49 @@
+#!/bin/bash
+# The installed program as a person gets it: installed with `cmake --install`
+# into a temporary prefix, started on a real X server (Xvfb, xcb platform),
+# its window found by title, its icon read from the window, a screenshot
+# taken and checked not to be blank.
+# Usage: tst_installed.sh BUILD_DIR
+set -euo pipefail
+build=$1
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in xvfb-run xdotool xprop import convert; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/tessaro share/applications/tessaro.desktop share/icons/hicolor/scalable/apps/tessaro.svg; do
+    [ -e "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
+done
+grep -qx 'Exec=tessaro' "$prefix/share/applications/tessaro.desktop"
+grep -qx 'Icon=tessaro' "$prefix/share/applications/tessaro.desktop"
+
+mkdir -p "$work/home"
+echo hello > "$work/home/file.txt"
+cat > "$work/inner.sh" <<INNER
+set -eu
+HOME="$work/home" LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "$prefix/bin/tessaro" &
+app=\$!
+wid=\$(timeout 30 xdotool search --sync --name '^Tessaro\$' | head -n 1)
+[ -n "\$wid" ] || { echo "FAIL: no window titled Tessaro"; exit 1; }
+sleep 1
+xprop -id "\$wid" _NET_WM_ICON > "$work/icon.txt"
+xprop -id "\$wid" WM_CLASS > "$work/class.txt"
+import -window "\$wid" "$work/shot.png"
+kill -0 "\$app" || { echo "FAIL: the program ended by itself"; exit 1; }
+kill "\$app"
+wait "\$app" || true
+INNER
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/inner.sh"
+
+grep -q 'Icon (' "$work/icon.txt" || { echo "FAIL: the window carries no icon"; cat "$work/icon.txt"; exit 1; }
+# xprop draws each icon size as text art: a drawn bottle has dark cells.
+grep -q '▓' "$work/icon.txt" || { echo "FAIL: the window icon is empty"; exit 1; }
+colours=$(convert "$work/shot.png" -format '%k' info:)
+geometry=$(convert "$work/shot.png" -format '%wx%h' info:)
+echo "window $geometry, $colours colours; $(cat "$work/class.txt")"
+[ "$colours" -gt 16 ] || { echo "FAIL: the screenshot is blank"; exit 1; }
+echo "PASS"
