@@ -16,11 +16,11 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
 
     QList<QListWidgetItem *> added;
     for (const QString &path : paths) {
+        // A listed path is passed over whether or not it is still a file, so
+        // the set is asked first and the disk only for paths not yet seen.
         const QFileInfo info(path);
-        if (!info.exists() || !info.isFile())
-            continue;
         const QString absolute = info.absoluteFilePath();
-        if (seen.contains(absolute))
+        if (seen.contains(absolute) || !info.exists() || !info.isFile())
             continue;
         seen.insert(absolute);
 

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -32,22 +33,54 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
+constexpr qint64 ProgressInterval = 40; // ms
 
-// Whether the build would read the file it is about to replace. Another
-// spelling or a symbolic link of the output counts too; only files of the
-// output's size can be it, so most paths cost one stat and no resolving.
-bool outputIsListed(const QString &outputPath, const QStringList &paths)
+// Whether the list holds the output path itself, spelt as the list spells
+// its paths.
+bool outputListedAsIs(const QString &outputPath, const QStringList &paths)
+{
+    return paths.contains(QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath()));
+}
+
+// Whether any listed path is the existing output under another spelling or
+// through a symbolic link. Only files of the output's size can be it, so
+// most paths cost one stat and no resolving.
+bool outputListedAsOther(const QString &outputPath, const QStringList &paths)
 {
     const QFileInfo output(outputPath);
     if (!output.exists())
-        return paths.contains(QDir::cleanPath(output.absoluteFilePath()));
-
+        return false;
     const QString canonical = output.canonicalFilePath();
     const qint64 size = output.size();
     return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
         const QFileInfo info(path);
         return info.size() == size && info.canonicalFilePath() == canonical;
     });
+}
+
+// Sorts in the order of MainWindow::byFolderThenName, with each path's two
+// keys taken once instead of at every comparison.
+void sortByFolderThenName(QStringList &paths)
+{
+    struct Keyed {
+        QString folder;
+        QString name;
+        QString path;
+    };
+    QList<Keyed> keyed;
+    keyed.reserve(paths.size());
+    for (const QString &path : std::as_const(paths)) {
+        const QFileInfo info(path);
+        keyed.append({ info.absolutePath(), info.fileName(), path });
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int folder = QString::compare(a.folder, b.folder, Qt::CaseInsensitive);
+        if (folder != 0)
+            return folder < 0;
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
+    for (qsizetype i = 0; i < keyed.size(); ++i)
+        paths[i] = std::move(keyed[i].path);
 }
 
 } // namespace
@@ -264,6 +297,14 @@ bool MainWindow::byFolderThenName(const QString &a, const QString &b)
     return QString::compare(infoA.fileName(), infoB.fileName(), Qt::CaseInsensitive) < 0;
 }
 
+void MainWindow::refuseListedOutput()
+{
+    QMessageBox::warning(this, tr("Output in list"),
+                         tr("The output file is one of the listed files. "
+                            "Remove it from the list or choose another name."),
+                         QMessageBox::Ok);
+}
+
 void MainWindow::onBuild()
 {
     QStringList paths;
@@ -293,44 +334,70 @@ void MainWindow::onBuild()
     }
 
     const QString outPath = outDir.filePath(name);
-    if (outputIsListed(outPath, paths)) {
-        QMessageBox::warning(this, tr("Output in list"),
-                             tr("The output file is one of the listed files. "
-                                "Remove it from the list or choose another name."),
-                             QMessageBox::Ok);
+    if (outputListedAsIs(outPath, paths)) {
+        refuseListedOutput();
         return;
     }
 
     if (groupByFolderCheck->isChecked())
-        std::sort(paths.begin(), paths.end(), &MainWindow::byFolderThenName);
+        sortByFolderThenName(paths);
 
     // The old output stays untouched until every byte of the new one is
-    // written; where no temporary file can be made beside it, the file is
-    // written in place.
+    // written into a temporary file beside it. Where no temporary file can
+    // be made there, the output is written in place, and so every listed
+    // path is compared with it first; otherwise an input that turns out to
+    // be the output is recognised as it is opened.
     QSaveFile output(outPath);
-    output.setDirectWriteFallback(true);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        QMessageBox::critical(this, tr("Write failed"), output.errorString(), QMessageBox::Ok);
+    const bool replaceWhole = output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if ((!replaceWhole || !OutputWriter::canIdentifyInputs())
+        && outputListedAsOther(outPath, paths)) {
+        refuseListedOutput();
         return;
+    }
+    if (!replaceWhole) {
+        output.setDirectWriteFallback(true);
+        if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            QMessageBox::critical(this, tr("Write failed"), output.errorString(),
+                                  QMessageBox::Ok);
+            return;
+        }
     }
 
     const int count = int(paths.size());
+    const int oldMinimum = progressBar->minimum();
+    const int oldMaximum = progressBar->maximum();
+    const int oldValue = progressBar->value();
     progressBar->setRange(0, count);
     progressBar->setValue(0);
 
-    const bool withHeader = includeHeaderCheck->isChecked();
     OutputWriter writer(&output);
-    for (int i = 0; i < count; ++i) {
-        if (!writer.writeRecord(paths.at(i), withHeader)) {
-            output.cancelWriting();
-            QMessageBox::critical(this, tr("Write failed"), writer.errorString(), QMessageBox::Ok);
-            return;
+    if (replaceWhole)
+        writer.refuseInput(outPath);
+
+    // Painting the bar costs more than copying a small file, so it moves a
+    // few dozen times a second rather than once per file.
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    const bool withHeader = includeHeaderCheck->isChecked();
+    bool written = true;
+    for (int i = 0; i < count && written; ++i) {
+        written = writer.writeRecord(paths.at(i), withHeader);
+        if (written && (i + 1 == count || sinceRepaint.hasExpired(ProgressInterval))) {
+            progressBar->setValue(i + 1);
+            sinceRepaint.restart();
         }
-        progressBar->setValue(i + 1);
     }
-    if (!writer.finish()) {
+    written = written && writer.finish();
+    if (!written) {
         output.cancelWriting();
-        QMessageBox::critical(this, tr("Write failed"), writer.errorString(), QMessageBox::Ok);
+        if (writer.inputWasRefused()) {
+            progressBar->setRange(oldMinimum, oldMaximum);
+            progressBar->setValue(oldValue);
+            refuseListedOutput();
+        } else {
+            QMessageBox::critical(this, tr("Write failed"), writer.errorString(),
+                                  QMessageBox::Ok);
+        }
         return;
     }
     if (!output.commit()) {

@@ -31,6 +31,8 @@ private slots:
     void onBuild();
 
 private:
+    void refuseListedOutput();
+
     QFileSystemModel *fsModel;
     QTreeView *browserView;
     QPushButton *addSelectedButton;

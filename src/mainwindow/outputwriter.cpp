@@ -25,53 +25,6 @@ QString notRegularFile()
     return QCoreApplication::translate("MainWindow", "Not a regular file");
 }
 
-// Opens an input for reading without ever blocking: a path that has turned
-// into a named pipe or a device since it was listed is refused before it is
-// read. On success sizeHint receives the file's size as the open handle
-// sees it.
-bool openInput(const QString &path, QFile &file, qint64 &sizeHint, QString &error)
-{
-    sizeHint = 0;
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = qt_error_string(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISREG(st.st_mode) ? qt_error_string(errno) : notRegularFile();
-        ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    sizeHint = st.st_size;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        error = file.errorString();
-        ::close(fd);
-        return false;
-    }
-    return true;
-#else
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        error = notRegularFile();
-        return false;
-    }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
-        return false;
-    }
-    sizeHint = file.size();
-    return true;
-#endif
-}
-
 bool endsLine(char c)
 {
     return c == LineFeed || c == CarriageReturn;
@@ -85,10 +38,143 @@ QByteArray placeholder(const QString &path, const QString &description)
 
 } // namespace
 
+// One input, open for reading for the length of its record. On Unix it is a
+// plain descriptor: opening never blocks (a path that has turned into a
+// named pipe or a device since it was listed is refused before it is read),
+// its identity comes with the one fstat() the open needs, and reading ends
+// on the system's own end-of-file.
+class InputFile
+{
+public:
+    InputFile() = default;
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+    ~InputFile();
+
+    bool open(const QString &path);
+    qint64 read(char *data, qint64 size);
+    bool seek(qint64 offset);
+    QString errorString() const { return m_error; }
+
+    qint64 size = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+#ifdef Q_OS_UNIX
+    int fd = -1;
+#else
+    QFile file;
+#endif
+
+private:
+    QString m_error;
+};
+
+InputFile::~InputFile()
+{
+#ifdef Q_OS_UNIX
+    if (fd >= 0)
+        ::close(fd);
+#endif
+}
+
+bool InputFile::open(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_error = qt_error_string(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        m_error = qt_error_string(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        m_error = notRegularFile();
+        return false;
+    }
+#  ifndef Q_OS_LINUX
+    // Linux ignores O_NONBLOCK on regular files; elsewhere reads must block.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#  endif
+    size = st.st_size;
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    return true;
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        m_error = notRegularFile();
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        m_error = file.errorString();
+        return false;
+    }
+    size = file.size();
+    return true;
+#endif
+}
+
+qint64 InputFile::read(char *data, qint64 maxSize)
+{
+#ifdef Q_OS_UNIX
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, data, size_t(maxSize));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        m_error = qt_error_string(errno);
+    return n;
+#else
+    // QFile reads until the buffer is full or the file ends, and reports an
+    // error only on a call that read nothing: the caller reads until 0 or -1.
+    const qint64 n = file.read(data, maxSize);
+    if (n < 0)
+        m_error = file.errorString();
+    return n;
+#endif
+}
+
+bool InputFile::seek(qint64 offset)
+{
+#ifdef Q_OS_UNIX
+    return ::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset);
+#else
+    return file.seek(offset);
+#endif
+}
+
 OutputWriter::OutputWriter(QFileDevice *output)
     : m_output(output)
 {
     m_pending.reserve(2 * ChunkSize);
+}
+
+bool OutputWriter::canIdentifyInputs()
+{
+#ifdef Q_OS_UNIX
+    return true;
+#else
+    return false;
+#endif
+}
+
+void OutputWriter::refuseInput(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    m_hasRefused = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    m_refusedDevice = quint64(st.st_dev);
+    m_refusedInode = quint64(st.st_ino);
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 bool OutputWriter::writeRecord(const QString &path, bool withHeader)
@@ -96,16 +182,17 @@ bool OutputWriter::writeRecord(const QString &path, bool withHeader)
     if (withHeader && !append(path.toUtf8() + QByteArrayLiteral("\n\n")))
         return false;
 
-    QFile input;
-    qint64 sizeHint = 0;
-    QString openError;
-    if (!openInput(path, input, sizeHint, openError))
-        return append(placeholder(path, openError)) && append(&LineFeed, 1);
+    InputFile input;
+    if (!input.open(path))
+        return append(placeholder(path, input.errorString())) && append(&LineFeed, 1);
+    if (m_hasRefused && input.device == m_refusedDevice && input.inode == m_refusedInode) {
+        m_refused = true;
+        return false;
+    }
 
     Copy copy;
-    if (!copyContents(input, sizeHint, copy))
+    if (!copyInKernel(input, copy) || !copyByChunks(input, copy))
         return false;
-    input.close();
 
     if (copy.readFailed) {
         // Keep what was read, then mark the record on a line of its own.
@@ -153,52 +240,50 @@ bool OutputWriter::failed()
     return false;
 }
 
-bool OutputWriter::copyContents(QFile &input, qint64 sizeHint, Copy &copy)
-{
-    return copyInKernel(input, sizeHint, copy) && copyByChunks(input, copy);
-}
-
 // Copies as much as the kernel will copy for us. Whatever it leaves (an
 // error, a file system it cannot copy on, a file that grew) is left to the
 // chunked loop, which carries on from the same position and alone decides
 // between the end of the file and a read error.
-bool OutputWriter::copyInKernel(QFile &input, qint64 sizeHint, Copy &copy)
+bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
 {
 #ifdef Q_OS_LINUX
-    if (sizeHint < KernelCopyThreshold)
+    if (input.size < KernelCopyThreshold)
         return true;
     if (!flush())
         return false;
-    const int in = input.handle();
     const int out = m_output->handle();
     loff_t inOffset = 0;
     loff_t outOffset = m_output->pos();
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, &inOffset, out, &outOffset, 64 * ChunkSize, 0);
-        if (n > 0)
-            continue;
-        if (n < 0 && errno == EINTR)
+        const ssize_t n =
+                ::copy_file_range(input.fd, &inOffset, out, &outOffset, 64 * ChunkSize, 0);
+        if (n > 0 || (n < 0 && errno == EINTR))
             continue;
         break;
     }
     if (inOffset == 0)
         return true;
     copy.bytes = inOffset;
-    if (::pread(in, &copy.last, 1, inOffset - 1) != 1)
+    if (::pread(input.fd, &copy.last, 1, inOffset - 1) != 1)
         copy.last = 0;
-    // Keep Qt's idea of both positions in step with the descriptors.
-    return m_output->seek(outOffset) && input.seek(inOffset) ? true : failed();
+    // Keep Qt's idea of the output position, and the input's, in step.
+    if (!m_output->seek(outOffset))
+        return failed();
+    if (!input.seek(inOffset)) {
+        copy.readFailed = true;
+        copy.readError = qt_error_string(errno);
+    }
+    return true;
 #else
     Q_UNUSED(input);
-    Q_UNUSED(sizeHint);
     Q_UNUSED(copy);
     return true;
 #endif
 }
 
-bool OutputWriter::copyByChunks(QFile &input, Copy &copy)
+bool OutputWriter::copyByChunks(InputFile &input, Copy &copy)
 {
-    for (;;) {
+    while (!copy.readFailed) {
         const qsizetype start = m_pending.size();
         m_pending.resize(start + ChunkSize);
         const qint64 n = input.read(m_pending.data() + start, ChunkSize);
@@ -206,13 +291,14 @@ bool OutputWriter::copyByChunks(QFile &input, Copy &copy)
         if (n < 0) {
             copy.readFailed = true;
             copy.readError = input.errorString();
-            return true;
+            break;
         }
         if (n == 0)
-            return true;
+            break;
         copy.bytes += n;
         copy.last = m_pending.at(m_pending.size() - 1);
         if (m_pending.size() >= ChunkSize && !flush())
             return false;
     }
+    return true;
 }

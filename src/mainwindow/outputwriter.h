@@ -5,9 +5,10 @@
 #include <QString>
 
 QT_BEGIN_NAMESPACE
-class QFile;
 class QFileDevice;
 QT_END_NAMESPACE
+
+class InputFile;
 
 // Writes the records of a build into an output device opened for writing.
 // Small pieces are gathered and written in large blocks; file contents are
@@ -18,9 +19,19 @@ class OutputWriter
 public:
     explicit OutputWriter(QFileDevice *output);
 
+    // Whether inputs can be recognised as one file by their identity on
+    // disk (device and inode) as they are opened.
+    static bool canIdentifyInputs();
+
+    // Makes the existing file at path one that must not be read: the record
+    // that would read it stops the writing, and inputWasRefused() tells.
+    void refuseInput(const QString &path);
+    bool inputWasRefused() const { return m_refused; }
+
     // Appends one record: optional path header, the file's bytes or an
-    // error placeholder, and the separating line break. Returns false only
-    // when writing the output failed; errorString() then says why.
+    // error placeholder, and the separating line break. Returns false when
+    // writing the output failed (errorString() says why) or a refused input
+    // came up.
     bool writeRecord(const QString &path, bool withHeader);
 
     // Writes what is still gathered. Returns false when that write failed.
@@ -41,14 +52,17 @@ private:
     bool append(const char *data, qint64 size);
     bool append(const QByteArray &bytes) { return append(bytes.constData(), bytes.size()); }
     bool flush();
-    bool copyContents(QFile &input, qint64 sizeHint, Copy &copy);
-    bool copyInKernel(QFile &input, qint64 sizeHint, Copy &copy);
-    bool copyByChunks(QFile &input, Copy &copy);
+    bool copyInKernel(InputFile &input, Copy &copy);
+    bool copyByChunks(InputFile &input, Copy &copy);
     bool failed();
 
     QFileDevice *m_output;
     QByteArray m_pending;
     QString m_error;
+    quint64 m_refusedDevice = 0;
+    quint64 m_refusedInode = 0;
+    bool m_hasRefused = false;
+    bool m_refused = false;
 };
 
 #endif // OUTPUTWRITER_H

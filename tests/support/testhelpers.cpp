@@ -29,7 +29,8 @@ void ModalAnswerer::poll()
         return;
     m_last = modal;
 
-    Seen seen{ QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {} };
+    Seen seen{ QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {},
+               std::chrono::steady_clock::now() };
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         seen.text = box->text();
     else if (auto *input = qobject_cast<QInputDialog *>(modal))

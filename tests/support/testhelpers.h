@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 QT_BEGIN_NAMESPACE
@@ -30,11 +31,13 @@ public:
         QString className;
         QString title;
         QString text;
+        std::chrono::steady_clock::time_point at;
     };
 
     explicit ModalAnswerer(QObject *parent = nullptr);
 
     void queue(Answer answer) { m_answers.append(std::move(answer)); }
+    void setInterval(int msec) { m_timer.setInterval(msec); }
     const QList<Seen> &seen() const { return m_seen; }
 
     static Answer typeText(const QString &text);

@@ -1,0 +1,380 @@
+// Measures Tessaro's build and list operations against the least work that
+// does the same job, and prints one table. Run it with tools/bench.sh or
+// build/bench/bench_tessaro --help.
+
+#include "addfilestolist.h"
+#include "filelistwidget.h"
+#include "mainwindow.h"
+#include "testhelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Sample {
+    double seconds = 0;
+    double cpu = 0;       // user + system
+    qint64 peakKiB = -1;  // resident peak above the level before the run
+};
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Resets the kernel's resident high-water mark, so that VmHWM afterwards is
+// the peak of what runs in between.
+void resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+template<typename F>
+Sample measureSelf(F &&run)
+{
+    resetPeak();
+    const qint64 before = statusKiB("VmRSS:");
+    const double cpu = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    Sample s;
+    s.seconds = double(timer.nsecsElapsed()) / 1e9;
+    s.cpu = cpuSeconds(RUSAGE_SELF) - cpu;
+    s.peakKiB = statusKiB("VmHWM:") - before;
+    return s;
+}
+
+bool runTool(const QString &program, const QStringList &args, const QString &stdoutFile = {})
+{
+    QProcess process;
+    if (!stdoutFile.isEmpty())
+        process.setStandardOutputFile(stdoutFile);
+    process.start(program, args);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+}
+
+// `cat` into a temporary file beside the output, `sync` of that file, `mv`
+// over the output: the guarantees a build gives.
+Sample measureCat(const QStringList &files, const QString &output, bool safe)
+{
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer timer;
+    timer.start();
+    const QString target = safe ? output + u".cat-tmp"_s : output;
+    bool ok = runTool(u"cat"_s, QStringList{ u"--"_s } + files, target);
+    if (safe)
+        ok = ok && runTool(u"sync"_s, { target }) && runTool(u"mv"_s, { u"-f"_s, target, output });
+    Sample s;
+    s.seconds = double(timer.nsecsElapsed()) / 1e9;
+    s.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+    if (!ok)
+        s.seconds = -1;
+    return s;
+}
+
+struct Row {
+    QString scenario;
+    double tessaro = 0;
+    double reference = 0;
+    double floor = -1;    // plain cat, where it applies
+    double cpuTessaro = -1;
+    double cpuReference = -1;
+    qint64 peakKiB = -1;
+};
+
+void printTable(const QList<Row> &rows)
+{
+    out << Qt::left << qSetFieldWidth(44) << u"scenario"_s << qSetFieldWidth(11)
+        << u"tessaro s"_s << u"ref s"_s << u"ratio"_s << u"cat s"_s << u"vs cat"_s
+        << u"cpu t/ref"_s << qSetFieldWidth(0) << u"peak MiB"_s << Qt::endl;
+    for (const Row &r : rows) {
+        const auto num = [](double v, int prec = 3) {
+            return v < 0 ? u"-"_s : QString::number(v, 'f', prec);
+        };
+        out << qSetFieldWidth(44) << r.scenario << qSetFieldWidth(11) << num(r.tessaro)
+            << num(r.reference) << num(r.reference > 0 ? r.tessaro / r.reference : -1, 2)
+            << num(r.floor) << num(r.floor > 0 ? r.tessaro / r.floor : -1, 2)
+            << (r.cpuTessaro < 0 ? u"-"_s
+                                 : num(r.cpuTessaro, 2) + u"/"_s + num(r.cpuReference, 2))
+            << qSetFieldWidth(0)
+            << (r.peakKiB < 0 ? u"-"_s : QString::number(double(r.peakKiB) / 1024, 'f', 1))
+            << Qt::endl;
+    }
+}
+
+class Bench
+{
+public:
+    Bench(const QString &root, int runs, bool withReference)
+        : m_root(root), m_runs(runs), m_withReference(withReference)
+    {
+    }
+
+    Row build(const QString &name, const QStringList &files, bool headers, bool group);
+    QList<Row> addFiles(int count);
+    Row idleMemory();
+
+private:
+    QString m_root;
+    int m_runs;
+    bool m_withReference;
+    double m_addFirst = 0;
+};
+
+Row Bench::build(const QString &name, const QStringList &files, bool headers, bool group)
+{
+    MainWindow window;
+    auto *list = window.findChild<FileListWidget *>(u"fileList"_s);
+    addFilesToList(list, files);
+    window.findChild<QLineEdit *>(u"outDirEdit"_s)->setText(m_root + u"/out"_s);
+    window.findChild<QCheckBox *>(u"includeHeaderCheck"_s)->setChecked(headers);
+    window.findChild<QCheckBox *>(u"groupByFolderCheck"_s)->setChecked(group);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString output = m_root + u"/out/output.txt"_s;
+    const QString catOutput = m_root + u"/out/cat.txt"_s;
+
+    QList<double> tessaro, reference, floor, cpuT, cpuR;
+    qint64 peak = 0;
+    for (int run = 0; run < m_runs; ++run) {
+        ModalAnswerer answerer;
+        answerer.setInterval(1);
+        std::chrono::steady_clock::time_point start;
+        Sample s = measureSelf([&] {
+            start = std::chrono::steady_clock::now();
+            TestHelpers::invoke(&window, "onBuild");
+        });
+        // Until the "Done" box appeared, not until it was answered.
+        if (!answerer.seen().isEmpty() && answerer.seen().first().title == u"Done"_s)
+            s.seconds = std::chrono::duration<double>(answerer.seen().first().at - start).count();
+        else
+            s.seconds = -1;
+        tessaro.append(s.seconds);
+        cpuT.append(s.cpu);
+        peak = std::max(peak, s.peakKiB);
+
+        if (!m_withReference)
+            continue;
+        const Sample r = measureCat(files, catOutput, true);
+        reference.append(r.seconds);
+        cpuR.append(r.cpu);
+        floor.append(measureCat(files, catOutput, false).seconds);
+    }
+    QFile::remove(catOutput);
+    QFile::remove(output);
+    return { name, median(tessaro), median(reference), median(floor), median(cpuT),
+             median(cpuR), peak };
+}
+
+QList<Row> Bench::addFiles(int count)
+{
+    QStringList paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString name = m_root + u"/many/%1/%2.txt"_s.arg(i / 1000).arg(i);
+        if (i % 1000 == 0)
+            QDir().mkpath(QFileInfo(name).absolutePath());
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("x");
+        paths.append(name);
+    }
+
+    QList<double> first, again, reference, json;
+    for (int run = 0; run < m_runs; ++run) {
+        MainWindow window;
+        window.show();
+        auto *list = window.findChild<FileListWidget *>(u"fileList"_s);
+        first.append(measureSelf([&] { addFilesToList(list, paths); }).seconds);
+        again.append(measureSelf([&] { addFilesToList(list, paths); }).seconds);
+        reference.append(measureSelf([&] {
+            int files = 0;
+            for (const QString &p : std::as_const(paths)) {
+                const QFileInfo info(p);
+                files += info.exists() && info.isFile();
+            }
+            if (files != count)
+                qWarning("only %d of %d files found", files, count);
+        }).seconds);
+
+        MainWindow jsonWindow;
+        jsonWindow.show();
+        const QString document =
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson());
+        // The whole command, the dialog being answered within a millisecond.
+        ModalAnswerer answerer;
+        answerer.setInterval(1);
+        answerer.queue(ModalAnswerer::typeText(document));
+        QElapsedTimer timer;
+        timer.start();
+        TestHelpers::invoke(&jsonWindow, "onAddFromJson");
+        json.append(double(timer.nsecsElapsed()) / 1e9);
+    }
+    m_addFirst = median(first);
+    return {
+        { u"4. addFilesToList %1 paths, empty list"_s.arg(count), median(first),
+          median(reference) },
+        { u"4. addFilesToList again, all listed"_s, median(again), median(reference) },
+        { u"5. Add from JSON, %1 paths"_s.arg(count), median(json), m_addFirst },
+    };
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Times Tessaro's build and list operations against cat "
+                                     u"and the least work the same job needs."_s);
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s, u"3"_s);
+    const QCommandLineOption bigOption(u"big-mib"_s, u"Size of the one big file."_s, u"MiB"_s,
+                                       u"1024"_s);
+    const QCommandLineOption smallOption(u"small-files"_s, u"Number of small files."_s, u"n"_s,
+                                         u"10000"_s);
+    const QCommandLineOption smallSizeOption(u"small-kib"_s, u"Size of each small file."_s,
+                                             u"KiB"_s, u"1"_s);
+    const QCommandLineOption treeOption(u"tree"_s, u"Folder copied as the mixed tree."_s,
+                                        u"folder"_s, u"/usr/include"_s);
+    const QCommandLineOption pathsOption(u"paths"_s, u"Paths for the list scenarios."_s, u"n"_s,
+                                         u"100000"_s);
+    const QCommandLineOption onlyOption(u"only"_s, u"Scenarios to run, e.g. 1,2,4."_s,
+                                        u"list"_s, u"1,2,3,4,5,6"_s);
+    const QCommandLineOption dirOption(u"dir"_s, u"Where to make the data (a temporary "
+                                       u"folder inside it)."_s, u"folder"_s, QDir::tempPath());
+    const QCommandLineOption tessaroOnlyOption(u"tessaro-only"_s,
+                                               u"Skip the reference runs (for profiling)."_s);
+    parser.addOptions({ runsOption, bigOption, smallOption, smallSizeOption, treeOption,
+                        pathsOption, onlyOption, dirOption, tessaroOnlyOption });
+    parser.process(app);
+
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const QStringList only = parser.value(onlyOption).split(u',');
+    QTemporaryDir dir(parser.value(dirOption) + u"/tessaro-bench-XXXXXX"_s);
+    if (!dir.isValid()) {
+        qCritical("cannot make a temporary folder");
+        return 1;
+    }
+    QDir().mkpath(dir.filePath(u"out"_s));
+    Bench bench(dir.path(), runs, !parser.isSet(tessaroOnlyOption));
+    QList<Row> rows;
+
+    if (only.contains(u"1"_s) || only.contains(u"6"_s)) {
+        const qint64 mib = parser.value(bigOption).toLongLong();
+        const QString big = dir.filePath(u"big.bin"_s);
+        QFile file(big);
+        file.open(QIODevice::WriteOnly);
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        for (qint64 i = 0; i < mib; ++i) {
+            for (qsizetype j = 0; j < block.size(); j += 64)
+                block[j] = char(i + j);
+            file.write(block);
+        }
+        file.close();
+        Row row = bench.build(u"1. one file of %1 MiB"_s.arg(mib), { big }, false, false);
+        rows.append(row);
+        if (only.contains(u"6"_s)) {
+            Row memory{ u"6. peak memory of that build above idle"_s, -1, -1 };
+            memory.peakKiB = row.peakKiB;
+            rows.append(memory);
+        }
+        QFile::remove(big);
+    }
+    if (only.contains(u"2"_s)) {
+        const int count = parser.value(smallOption).toInt();
+        const QByteArray bytes(parser.value(smallSizeOption).toInt() * 1024 - 1, 's');
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            const QString name = dir.filePath(u"small/%1/%2.txt"_s.arg(i / 500).arg(i));
+            if (i % 500 == 0)
+                QDir().mkpath(QFileInfo(name).absolutePath());
+            QFile f(name);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes + '\n');
+            files.append(name);
+        }
+        rows.append(bench.build(u"2. %1 files of %2 KiB, headers on"_s.arg(count).arg(
+                                        parser.value(smallSizeOption)),
+                                files, true, false));
+    }
+    if (only.contains(u"3"_s)) {
+        const QString source = parser.value(treeOption);
+        const QString copy = dir.filePath(u"tree"_s);
+        runTool(u"cp"_s, { u"-r"_s, source, copy });
+        QStringList files;
+        QDirIterator it(copy, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        // The reference joins them in the order the build writes them.
+        std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+            const QFileInfo ia(a), ib(b);
+            const int c = QString::compare(ia.absolutePath(), ib.absolutePath(),
+                                           Qt::CaseInsensitive);
+            return c != 0 ? c < 0
+                          : QString::compare(ia.fileName(), ib.fileName(), Qt::CaseInsensitive) < 0;
+        });
+        rows.append(bench.build(u"3. mixed tree, %1 files, grouped"_s.arg(files.size()), files,
+                                false, true));
+    }
+    if (only.contains(u"4"_s) || only.contains(u"5"_s))
+        rows.append(bench.addFiles(parser.value(pathsOption).toInt()));
+
+    printTable(rows);
+    return 0;
+}
