@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -232,7 +233,7 @@ QList<Row> Bench::addFiles(int count)
         paths.append(name);
     }
 
-    QList<double> first, again, reference, json;
+    QList<double> first, again, reference, json, jsonWhole;
     for (int run = 0; run < m_runs; ++run) {
         MainWindow window;
         window.show();
@@ -253,28 +254,50 @@ QList<Row> Bench::addFiles(int count)
         jsonWindow.show();
         const QString document =
                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson());
-        // The whole command, the dialog being answered within a millisecond.
+        // From pressing OK, the text already pasted into the dialog, until
+        // the rows are in; and the whole command, the paste included.
+        std::chrono::steady_clock::time_point ok;
         ModalAnswerer answerer;
         answerer.setInterval(1);
-        answerer.queue(ModalAnswerer::typeText(document));
-        QElapsedTimer timer;
-        timer.start();
+        answerer.queue([&](QWidget *modal) {
+            auto *input = qobject_cast<QInputDialog *>(modal);
+            input->setTextValue(document);
+            ok = std::chrono::steady_clock::now();
+            input->accept();
+        });
+        const auto start = std::chrono::steady_clock::now();
         TestHelpers::invoke(&jsonWindow, "onAddFromJson");
-        json.append(double(timer.nsecsElapsed()) / 1e9);
+        const auto end = std::chrono::steady_clock::now();
+        json.append(std::chrono::duration<double>(end - ok).count());
+        jsonWhole.append(std::chrono::duration<double>(end - start).count());
+        if (jsonWindow.findChild<FileListWidget *>(u"fileList"_s)->count() != count)
+            qWarning("the JSON import did not add every path");
     }
     m_addFirst = median(first);
     return {
         { u"4. addFilesToList %1 paths, empty list"_s.arg(count), median(first),
           median(reference) },
         { u"4. addFilesToList again, all listed"_s, median(again), median(reference) },
-        { u"5. Add from JSON, %1 paths"_s.arg(count), median(json), m_addFirst },
+        { u"5. Add from JSON, %1 paths, from OK"_s.arg(count), median(json), m_addFirst },
+        { u"5. the same with pasting into the dialog"_s, median(jsonWhole), m_addFirst },
     };
 }
 
 } // namespace
 
+// The offscreen platform says for every window shown that it cannot pass on
+// size hints; that is no news here.
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(u"propagateSizeHints"_s))
+        return;
+    if (type != QtDebugMsg)
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(quietHandler);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

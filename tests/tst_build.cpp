@@ -4,6 +4,7 @@
 #include "testhelpers.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,9 @@
 #include <algorithm>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +62,16 @@ private slots:
     void listedOutputRefused();
     void readErrorAfterOpen();
 
+    void changedAfterListing_data();
+    void changedAfterListing();
+    void symbolicLinkOutput();
+    void outputPermissionsKept();
+    void badOutputNames_data();
+    void badOutputNames();
+    void unusualInputNames();
+    void hundredThousandRows();
+    void sparseFourGiBWithFlatMemory();
+
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     template<typename T> T *member(const char *name) const
@@ -65,6 +79,7 @@ private:
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
     QList<ModalAnswerer::Seen> build();
+    static QByteArray checksum(const QString &path);
     void setOutput(const QString &folder, const QString &name);
     QStringList listFiles(const Files &files);
 
@@ -72,6 +87,7 @@ private:
     QScopedPointer<MainWindow> m_window;
     FileListWidget *m_list = nullptr;
     QString m_cwd;
+    bool m_inputsChanged = false;
 };
 
 void tst_Build::initTestCase()
@@ -93,15 +109,37 @@ void tst_Build::init()
 
 void tst_Build::cleanup()
 {
+    QVERIFY2(!m_inputsChanged, "a build changed one of its inputs");
     m_window.reset();
     QDir::setCurrent(m_cwd);
 }
 
+// Runs the build as the button does. Every listed input that is a regular
+// file must come out of it byte for byte as it went in.
 QList<ModalAnswerer::Seen> tst_Build::build()
 {
+    QHash<QString, QByteArray> before;
+    for (const QString &path : TestHelpers::rows(m_list)) {
+        if (QFileInfo(path).isFile() && !path.startsWith(u"/proc/"_s))
+            before.insert(path, checksum(path));
+    }
     ModalAnswerer answerer;
     TestHelpers::invoke(m_window.get(), "onBuild");
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (checksum(it.key()) != it.value())
+            qCritical("input changed by the build: %s", qPrintable(it.key()));
+        m_inputsChanged = m_inputsChanged || checksum(it.key()) != it.value();
+    }
     return answerer.seen();
+}
+
+QByteArray tst_Build::checksum(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5); // to notice a change, not to resist one
+    if (file.open(QIODevice::ReadOnly))
+        hash.addData(&file);
+    return hash.result();
 }
 
 void tst_Build::setOutput(const QString &folder, const QString &name)
@@ -483,9 +521,13 @@ void tst_Build::listedOutputRefused()
         QVERIFY(QFile::remove(path(u"out/output.txt"_s)));
 
     setOutput(path(outDir), u"output.txt"_s);
+    auto *progress = member<QProgressBar>("progressBar");
+    progress->setValue(7);
     const auto seen = build();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().title, u"Output in list"_s);
+    QCOMPARE(progress->maximum(), 100);
+    QCOMPARE(progress->value(), 7);
     QCOMPARE(seen.first().text, u"The output file is one of the listed files. Remove it from "
                                 u"the list or choose another name."_s);
     if (exists)
@@ -515,6 +557,263 @@ void tst_Build::readErrorAfterOpen()
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
     QCOMPARE(member<QLabel>("statusLabel")->text(),
              u"Wrote 2 files to "_s + path(u"out/output.txt"_s));
+}
+
+void tst_Build::changedAfterListing_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("deleted") << u"nothing"_s << QString::fromLocal8Bit(strerror(ENOENT));
+    QTest::newRow("a folder in its place") << u"folder"_s << u"Not a regular file"_s;
+    QTest::newRow("a named pipe in its place") << u"fifo"_s << u"Not a regular file"_s;
+    QTest::newRow("a link to /dev/zero in its place") << u"zero"_s << u"Not a regular file"_s;
+    QTest::newRow("a link to a folder in its place") << u"dirlink"_s << u"Not a regular file"_s;
+}
+
+// Never opened, never read endlessly, never waited on: the path gets the
+// placeholder and the build goes on.
+void tst_Build::changedAfterListing()
+{
+    QFETCH(QString, replacement);
+    QFETCH(QString, description);
+
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    const QStringList paths =
+            listFiles({ { u"a.txt"_s, "a\n" }, { u"x"_s, "x\n" }, { u"c.txt"_s, "c\n" } });
+    const QString x = paths.at(1);
+    QVERIFY(QFile::remove(x));
+    const QByteArray name = QFile::encodeName(x);
+    if (replacement == u"folder"_s)
+        QVERIFY(QDir().mkdir(x));
+    else if (replacement == u"fifo"_s)
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (replacement == u"zero"_s)
+        QVERIFY(QFile::link(u"/dev/zero"_s, x));
+    else if (replacement == u"dirlink"_s)
+        QVERIFY(QFile::link(path(u"in"_s), x));
+
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    const QByteArray expected = "a\n\n<ERROR reading " + name + ": " + description.toUtf8()
+            + ">\n\nc\n\n";
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
+    QCOMPARE(member<QLabel>("statusLabel")->text(),
+             u"Wrote 3 files to "_s + path(u"out/output.txt"_s));
+}
+
+void tst_Build::symbolicLinkOutput()
+{
+    QVERIFY(writeFile(path(u"out/real/target.txt"_s), "old contents\n"));
+    QVERIFY(QFile::link(path(u"out/real/target.txt"_s), path(u"out/link.txt"_s)));
+    listFiles({ { u"a.txt"_s, "new" } });
+    setOutput(path(u"out"_s), u"link.txt"_s);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    QVERIFY(QFileInfo(path(u"out/link.txt"_s)).isSymLink());
+    QCOMPARE(QFileInfo(path(u"out/link.txt"_s)).symLinkTarget(), path(u"out/real/target.txt"_s));
+    QCOMPARE(readFile(path(u"out/real/target.txt"_s)), QByteArray("new\n\n"));
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), (QStringList{ u"link.txt"_s, u"real"_s }));
+    QCOMPARE(TestHelpers::filesIn(path(u"out/real"_s)), QStringList{ u"target.txt"_s });
+}
+
+void tst_Build::outputPermissionsKept()
+{
+    const QString output = path(u"out/output.txt"_s);
+    QVERIFY(writeFile(output, "old"));
+    const QFile::Permissions unusual =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser
+            | QFile::WriteUser;
+    QVERIFY(QFile::setPermissions(output, unusual));
+    listFiles({ { u"a.txt"_s, "a" } });
+    QCOMPARE(build().first().title, u"Done"_s);
+    QCOMPARE(readFile(output), QByteArray("a\n\n"));
+    QCOMPARE(QFileInfo(output).permissions(), unusual);
+
+    // A new output gets the usual permissions for a new file.
+    QVERIFY(QFile::remove(output));
+    const mode_t mask = ::umask(022);
+    QCOMPARE(build().first().title, u"Done"_s);
+    ::umask(mask);
+    QCOMPARE(QFileInfo(output).permissions() & (QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions(QFile::ReadOther));
+}
+
+void tst_Build::badOutputNames_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("longer than the file system allows")
+            << u"out"_s << QString(300, u'n') << u"Write failed"_s;
+    QTest::newRow("a dot") << u"out"_s << u"."_s << u"Write failed"_s;
+    QTest::newRow("two dots") << u"out"_s << u".."_s << u"Write failed"_s;
+    QTest::newRow("an existing folder") << u"out"_s << u"sub"_s << u"Write failed"_s;
+    QTest::newRow("folder is a regular file") << u"out/plain"_s << u"x.txt"_s
+                                              << u"Cannot create folder"_s;
+    QTest::newRow("folder under a regular file") << u"out/plain/deeper"_s << u"x.txt"_s
+                                                 << u"Cannot create folder"_s;
+    QTest::newRow("a slash") << u"out"_s << u"../x.txt"_s << u"Invalid name"_s;
+}
+
+void tst_Build::badOutputNames()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+
+    QVERIFY(QDir().mkpath(path(u"out/sub"_s)));
+    QVERIFY(writeFile(path(u"out/plain"_s), "plain"));
+    listFiles({ { u"a.txt"_s, "a" } });
+    setOutput(path(folder), name);
+    const QStringList before = TestHelpers::filesIn(path(u"out"_s));
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, title);
+    QVERIFY(!seen.first().text.isEmpty());
+    qInfo("%s: %s", qPrintable(title), qPrintable(seen.first().text));
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), before);
+    QCOMPARE(TestHelpers::filesIn(path(u"out/sub"_s)), QStringList{});
+    QCOMPARE(readFile(path(u"out/plain"_s)), QByteArray("plain"));
+    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+}
+
+// Names the file system allows but that are easy to get wrong on the way
+// into the header line.
+void tst_Build::unusualInputNames()
+{
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    member<QCheckBox>("includeHeaderCheck")->setChecked(true);
+    const QStringList names{ u"with space .txt"_s, u"new\nline.txt"_s, u"ñandú €.txt"_s,
+                             u" leading"_s };
+    Files files;
+    for (const QString &name : names)
+        files.append({ name, name.toUtf8() });
+    const QStringList paths = listFiles(files);
+    QCOMPARE(TestHelpers::rows(m_list), paths);
+
+    // A name whose bytes are not UTF-8 has no exact spelling as a path
+    // string: Qt's listings (the browser's too) leave it out, and the
+    // nearest spelling cannot be listed. Nothing breaks for trying.
+    const QByteArray raw = QFile::encodeName(path(u"in/"_s)) + "bad\xff\xfe.txt";
+    FILE *rawFile = ::fopen(raw.constData(), "w");
+    QVERIFY(rawFile);
+    ::fclose(rawFile);
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+    QCOMPARE(QDir(path(u"in"_s)).entryList(QDir::Files).size(), names.size());
+    addFilesToList(m_list, { QFile::decodeName(raw), path(u"in/bad\uFFFD\uFFFD.txt"_s) });
+    QCOMPARE(m_list->count(), names.size());
+
+    QCOMPARE(build().first().title, u"Done"_s);
+    QByteArray expected;
+    for (const QString &p : paths)
+        expected += p.toUtf8() + "\n\n" + QFileInfo(p).fileName().toUtf8() + "\n\n";
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
+}
+
+void tst_Build::hundredThousandRows()
+{
+    const int count = 100000;
+    QStringList paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString name = path(u"in/%1/%2"_s.arg(i / 1000).arg(i));
+        if (i % 1000 == 0)
+            QVERIFY(QDir().mkpath(QFileInfo(name).absolutePath()));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(i));
+        paths.append(name);
+    }
+    m_window->show();
+    QElapsedTimer timer;
+    timer.start();
+    addFilesToList(m_list, paths);
+    QCOMPARE(m_list->count(), count);
+    qInfo("added %d rows in %lld ms", count, timer.restart());
+
+    // Every other row selected, then removed.
+    {
+        QItemSelection selection;
+        for (int row = 0; row < count; row += 2)
+            selection.select(m_list->model()->index(row, 0), m_list->model()->index(row, 0));
+        m_list->selectionModel()->select(selection, QItemSelectionModel::Select);
+    }
+    QCOMPARE(m_list->selectedItems().size(), count / 2);
+    timer.restart();
+    TestHelpers::invoke(m_window.get(), "onRemoveSelected");
+    qInfo("removed %d rows in %lld ms", count / 2, timer.restart());
+    QCOMPARE(m_list->count(), count / 2);
+    for (int row = 0; row < count / 2; row += 997) {
+        const QListWidgetItem *item = m_list->item(row);
+        QCOMPARE(item->data(Qt::UserRole).toString(), paths.at(2 * row + 1));
+        QCOMPARE(item->text(), paths.at(2 * row + 1));
+        QCOMPARE(item->toolTip(), paths.at(2 * row + 1));
+        QCOMPARE(item->type(), int(QListWidgetItem::Type));
+    }
+    QCOMPARE(m_list->item(count / 2 - 1)->data(Qt::UserRole).toString(), paths.at(count - 1));
+    QVERIFY(m_list->selectedItems().isEmpty());
+
+    member<QCheckBox>("groupByFolderCheck")->setChecked(true);
+    const auto seen = build();
+    qInfo("built %d files in %lld ms", count / 2, timer.restart());
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    const QByteArray output = readFile(path(u"out/output.txt"_s));
+    QCOMPARE(output.count('\n'), count);
+    QVERIFY(output.startsWith("1\n\n"));
+
+    m_list->clear();
+    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(build().first().title, u"No files"_s);
+}
+
+// A 4 GiB file, nearly all hole: the build's memory stays flat.
+void tst_Build::sparseFourGiBWithFlatMemory()
+{
+    const qint64 size = 4LL * 1024 * 1024 * 1024;
+    const QString sparse = path(u"in/sparse.bin"_s);
+    QVERIFY(QDir().mkpath(path(u"in"_s)));
+    {
+        QFile file(sparse);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size - 1));
+        QVERIFY(file.seek(size - 1));
+        QVERIFY(file.putChar('!'));
+    }
+    addFilesToList(m_list, { sparse });
+
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        QSKIP("cannot reset the resident high-water mark here");
+    clear.close();
+    const auto kib = [](const char *field) {
+        QFile status(u"/proc/self/status"_s);
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1LL;
+    };
+    const qint64 before = kib("VmRSS:");
+    const auto seen = build();
+    const qint64 peak = kib("VmHWM:");
+    qInfo("resident peak %lld KiB above the %lld KiB before the build", peak - before, before);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    QVERIFY2(peak - before < 16 * 1024, "the build's memory grew with its input");
+
+    QFile output(path(u"out/output.txt"_s));
+    QCOMPARE(output.size(), size + 2);
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QVERIFY(output.seek(size - 2));
+    QCOMPARE(output.read(4), QByteArray("\0!\n\n", 4));
+    output.close();
+    QVERIFY(output.remove());
+    QVERIFY(QFile::remove(sparse));
 }
 
 QTEST_MAIN(tst_Build)

@@ -48,7 +48,8 @@ private:
 void tst_FileList::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "Case/x.txt" })
+    for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "Case/x.txt", "..dots",
+                              ".hidden" })
         QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
     QVERIFY(QDir().mkpath(path(u"folder"_s)));
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
@@ -105,6 +106,14 @@ void tst_FileList::addFiles_data()
     QTest::newRow("unclean spelling of a listed file")
             << QStringList{ a } << QStringList{ m_dir.path() + u"/folder/../a.txt"_s }
             << QStringList{ a };
+    QTest::newRow("doubled and dot separators")
+            << QStringList{} << QStringList{ m_dir.path() + u"//b.txt"_s,
+                                             m_dir.path() + u"/./c.txt"_s,
+                                             m_dir.path() + u"/Case/./../a.txt"_s }
+            << QStringList{ b, c, a };
+    QTest::newRow("names that only look like dot segments")
+            << QStringList{} << QStringList{ path(u"..dots"_s), path(u".hidden"_s) }
+            << QStringList{ path(u"..dots"_s), path(u".hidden"_s) };
 }
 
 void tst_FileList::addFiles()

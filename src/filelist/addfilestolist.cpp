@@ -4,6 +4,35 @@
 #include <QListWidget>
 #include <QSet>
 
+namespace {
+
+// Whether QFileInfo::absoluteFilePath() would give the path back unchanged:
+// absolute, no empty, "." or ".." segment, no trailing separator. Paths from
+// the browser, a drop or a pasted list nearly always are, and for them its
+// conversions are the largest cost of adding a row.
+bool isCleanAbsolute(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const qsizetype n = path.size();
+    if (n < 2 || path.front() != u'/' || path.back() == u'/')
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (path.at(i) != u'/')
+            continue;
+        const QStringView rest = QStringView(path).mid(i + 1);
+        if (rest.startsWith(u'/') || rest == u"." || rest == u".." || rest.startsWith(u"./")
+            || rest.startsWith(u"../"))
+            return false;
+    }
+    return true;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+} // namespace
+
 void addFilesToList(QListWidget *list, const QStringList &paths)
 {
     // Rebuilt on every call so that removed, cleared or moved rows are seen
@@ -19,7 +48,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
         // A listed path is passed over whether or not it is still a file, so
         // the set is asked first and the disk only for paths not yet seen.
         const QFileInfo info(path);
-        const QString absolute = info.absoluteFilePath();
+        const QString absolute = isCleanAbsolute(path) ? path : info.absoluteFilePath();
         if (seen.contains(absolute) || !info.exists() || !info.isFile())
             continue;
         seen.insert(absolute);

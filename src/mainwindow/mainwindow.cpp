@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -34,6 +35,7 @@ namespace {
 
 constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
 constexpr qint64 ProgressInterval = 40; // ms
+constexpr qsizetype ManyRows = 1000;
 
 // Whether the list holds the output path itself, spelt as the list spells
 // its paths.
@@ -275,7 +277,26 @@ void MainWindow::onAddFromJson()
 void MainWindow::onRemoveSelected()
 {
     const QList<QListWidgetItem *> selected = fileList->selectedItems();
-    qDeleteAll(selected);
+    if (selected.size() < ManyRows) {
+        qDeleteAll(selected);
+        return;
+    }
+
+    // Each row taken out on its own costs time in proportion to the rows
+    // (and the selected ranges) the list still holds, so removing tens of
+    // thousands takes minutes. The list is refilled instead with copies of
+    // the entries that stay, in their order.
+    const QSet<QListWidgetItem *> removed(selected.cbegin(), selected.cend());
+    QList<QListWidgetItem *> kept;
+    kept.reserve(fileList->count() - removed.size());
+    for (int row = 0; row < fileList->count(); ++row) {
+        QListWidgetItem *item = fileList->item(row);
+        if (!removed.contains(item))
+            kept.append(item->clone());
+    }
+    fileList->clear();
+    for (QListWidgetItem *item : std::as_const(kept))
+        fileList->insertItem(fileList->count(), item);
 }
 
 void MainWindow::onBrowseOutDir()
