@@ -35,10 +35,11 @@ namespace {
 
 QTextStream out(stdout);
 
-struct Sample {
+struct Sample
+{
     double seconds = 0;
-    double cpu = 0;       // user + system
-    qint64 peakKiB = -1;  // resident peak above the level before the run
+    double cpu = 0; // user + system
+    qint64 peakKiB = -1; // resident peak above the level before the run
 };
 
 double median(QList<double> values)
@@ -52,7 +53,7 @@ double median(QList<double> values)
 
 double cpuSeconds(int who)
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
             + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -114,7 +115,7 @@ Sample measureCat(const QStringList &files, const QString &output, bool safe)
     QElapsedTimer timer;
     timer.start();
     const QString target = safe ? output + u".cat-tmp"_s : output;
-    bool ok = runTool(u"cat"_s, QStringList{ u"--"_s } + files, target);
+    bool ok = runTool(u"cat"_s, QStringList { u"--"_s } + files, target);
     if (safe)
         ok = ok && runTool(u"sync"_s, { target }) && runTool(u"mv"_s, { u"-f"_s, target, output });
     Sample s;
@@ -125,11 +126,12 @@ Sample measureCat(const QStringList &files, const QString &output, bool safe)
     return s;
 }
 
-struct Row {
+struct Row
+{
     QString scenario;
     double tessaro = 0;
     double reference = 0;
-    double floor = -1;    // plain cat, where it applies
+    double floor = -1; // plain cat, where it applies
     double cpuTessaro = -1;
     double cpuReference = -1;
     qint64 peakKiB = -1;
@@ -137,9 +139,9 @@ struct Row {
 
 void printTable(const QList<Row> &rows)
 {
-    out << Qt::left << qSetFieldWidth(44) << u"scenario"_s << qSetFieldWidth(11)
-        << u"tessaro s"_s << u"ref s"_s << u"ratio"_s << u"cat s"_s << u"vs cat"_s
-        << u"cpu t/ref"_s << qSetFieldWidth(0) << u"peak MiB"_s << Qt::endl;
+    out << Qt::left << qSetFieldWidth(44) << u"scenario"_s << qSetFieldWidth(11) << u"tessaro s"_s
+        << u"ref s"_s << u"ratio"_s << u"cat s"_s << u"vs cat"_s << u"cpu t/ref"_s
+        << qSetFieldWidth(0) << u"peak MiB"_s << Qt::endl;
     for (const Row &r : rows) {
         const auto num = [](double v, int prec = 3) {
             return v < 0 ? u"-"_s : QString::number(v, 'f', prec);
@@ -147,8 +149,7 @@ void printTable(const QList<Row> &rows)
         out << qSetFieldWidth(44) << r.scenario << qSetFieldWidth(11) << num(r.tessaro)
             << num(r.reference) << num(r.reference > 0 ? r.tessaro / r.reference : -1, 2)
             << num(r.floor) << num(r.floor > 0 ? r.tessaro / r.floor : -1, 2)
-            << (r.cpuTessaro < 0 ? u"-"_s
-                                 : num(r.cpuTessaro, 2) + u"/"_s + num(r.cpuReference, 2))
+            << (r.cpuTessaro < 0 ? u"-"_s : num(r.cpuTessaro, 2) + u"/"_s + num(r.cpuReference, 2))
             << qSetFieldWidth(0)
             << (r.peakKiB < 0 ? u"-"_s : QString::number(double(r.peakKiB) / 1024, 'f', 1))
             << Qt::endl;
@@ -159,9 +160,10 @@ class Bench
 {
 public:
     Bench(const QString &root, int runs, bool withReference)
-        : m_root(root), m_runs(runs), m_withReference(withReference)
-    {
-    }
+        : m_root(root)
+        , m_runs(runs)
+        , m_withReference(withReference)
+    { }
 
     Row build(const QString &name, const QStringList &files, bool headers, bool group);
     QList<Row> addFiles(int count);
@@ -215,8 +217,8 @@ Row Bench::build(const QString &name, const QStringList &files, bool headers, bo
     }
     QFile::remove(catOutput);
     QFile::remove(output);
-    return { name, median(tessaro), median(reference), median(floor), median(cpuT),
-             median(cpuR), peak };
+    return { name, median(tessaro), median(reference), median(floor), median(cpuT), median(cpuR),
+             peak };
 }
 
 QList<Row> Bench::addFiles(int count)
@@ -241,14 +243,14 @@ QList<Row> Bench::addFiles(int count)
         first.append(measureSelf([&] { addFilesToList(list, paths); }).seconds);
         again.append(measureSelf([&] { addFilesToList(list, paths); }).seconds);
         reference.append(measureSelf([&] {
-            int files = 0;
-            for (const QString &p : std::as_const(paths)) {
-                const QFileInfo info(p);
-                files += info.exists() && info.isFile();
-            }
-            if (files != count)
-                qWarning("only %d of %d files found", files, count);
-        }).seconds);
+                             int files = 0;
+                             for (const QString &p : std::as_const(paths)) {
+                                 const QFileInfo info(p);
+                                 files += info.exists() && info.isFile();
+                             }
+                             if (files != count)
+                                 qWarning("only %d of %d files found", files, count);
+                         }).seconds);
 
         MainWindow jsonWindow;
         jsonWindow.show();
@@ -317,10 +319,12 @@ int main(int argc, char *argv[])
                                         u"folder"_s, u"/usr/include"_s);
     const QCommandLineOption pathsOption(u"paths"_s, u"Paths for the list scenarios."_s, u"n"_s,
                                          u"100000"_s);
-    const QCommandLineOption onlyOption(u"only"_s, u"Scenarios to run, e.g. 1,2,4."_s,
-                                        u"list"_s, u"1,2,3,4,5,6"_s);
-    const QCommandLineOption dirOption(u"dir"_s, u"Where to make the data (a temporary "
-                                       u"folder inside it)."_s, u"folder"_s, QDir::tempPath());
+    const QCommandLineOption onlyOption(u"only"_s, u"Scenarios to run, e.g. 1,2,4."_s, u"list"_s,
+                                        u"1,2,3,4,5,6"_s);
+    const QCommandLineOption dirOption(u"dir"_s,
+                                       u"Where to make the data (a temporary "
+                                       u"folder inside it)."_s,
+                                       u"folder"_s, QDir::tempPath());
     const QCommandLineOption tessaroOnlyOption(u"tessaro-only"_s,
                                                u"Skip the reference runs (for profiling)."_s);
     parser.addOptions({ runsOption, bigOption, smallOption, smallSizeOption, treeOption,
@@ -353,7 +357,7 @@ int main(int argc, char *argv[])
         Row row = bench.build(u"1. one file of %1 MiB"_s.arg(mib), { big }, false, false);
         rows.append(row);
         if (only.contains(u"6"_s)) {
-            Row memory{ u"6. peak memory of that build above idle"_s, -1, -1 };
+            Row memory { u"6. peak memory of that build above idle"_s, -1, -1 };
             memory.peakKiB = row.peakKiB;
             rows.append(memory);
         }
@@ -387,8 +391,8 @@ int main(int argc, char *argv[])
         // The reference joins them in the order the build writes them.
         std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
             const QFileInfo ia(a), ib(b);
-            const int c = QString::compare(ia.absolutePath(), ib.absolutePath(),
-                                           Qt::CaseInsensitive);
+            const int c =
+                    QString::compare(ia.absolutePath(), ib.absolutePath(), Qt::CaseInsensitive);
             return c != 0 ? c < 0
                           : QString::compare(ia.fileName(), ib.fileName(), Qt::CaseInsensitive) < 0;
         });

@@ -74,7 +74,8 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    template<typename T> T *member(const char *name) const
+    template<typename T>
+    T *member(const char *name) const
     {
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
@@ -168,34 +169,34 @@ void tst_Build::format_data()
     QTest::addColumn<QStringList>("deleteAfterListing");
     QTest::addColumn<QByteArray>("expected"); // {in} stands for the input folder
 
-    const Files example{ { u"a.txt"_s, "x" }, { u"b.txt"_s, "y\n" } };
-    QTest::newRow("example, headers on") << example << true << QStringList{}
-            << QByteArray("{in}/a.txt\n\nx\n\n{in}/b.txt\n\ny\n\n");
-    QTest::newRow("example, headers off") << example << false << QStringList{}
-                                          << QByteArray("x\n\ny\n\n");
-    QTest::newRow("empty file") << Files{ { u"e.txt"_s, "" } } << false << QStringList{}
+    const Files example { { u"a.txt"_s, "x" }, { u"b.txt"_s, "y\n" } };
+    QTest::newRow("example, headers on") << example << true << QStringList {}
+                                         << QByteArray("{in}/a.txt\n\nx\n\n{in}/b.txt\n\ny\n\n");
+    QTest::newRow("example, headers off")
+            << example << false << QStringList {} << QByteArray("x\n\ny\n\n");
+    QTest::newRow("empty file") << Files { { u"e.txt"_s, "" } } << false << QStringList {}
                                 << QByteArray("\n\n");
-    QTest::newRow("empty file with header") << Files{ { u"e.txt"_s, "" } } << true
-                                            << QStringList{} << QByteArray("{in}/e.txt\n\n\n\n");
-    QTest::newRow("last byte CR") << Files{ { u"cr.txt"_s, "one\r" } } << false << QStringList{}
+    QTest::newRow("empty file with header") << Files { { u"e.txt"_s, "" } } << true
+                                            << QStringList {} << QByteArray("{in}/e.txt\n\n\n\n");
+    QTest::newRow("last byte CR") << Files { { u"cr.txt"_s, "one\r" } } << false << QStringList {}
                                   << QByteArray("one\r\n");
-    QTest::newRow("CR LF inside") << Files{ { u"crlf.txt"_s, "a\r\nb\r\n" } } << false
-                                  << QStringList{} << QByteArray("a\r\nb\r\n\n");
-    QTest::newRow("no final line break") << Files{ { u"n.txt"_s, "abc" } } << false
-                                         << QStringList{} << QByteArray("abc\n\n");
+    QTest::newRow("CR LF inside") << Files { { u"crlf.txt"_s, "a\r\nb\r\n" } } << false
+                                  << QStringList {} << QByteArray("a\r\nb\r\n\n");
+    QTest::newRow("no final line break")
+            << Files { { u"n.txt"_s, "abc" } } << false << QStringList {} << QByteArray("abc\n\n");
     QTest::newRow("binary with NUL bytes")
-            << Files{ { u"bin"_s, QByteArray("\0\1\xff\0\n\0", 6) } } << false << QStringList{}
+            << Files { { u"bin"_s, QByteArray("\0\1\xff\0\n\0", 6) } } << false << QStringList {}
             << QByteArray("\0\1\xff\0\n\0\n\n", 8);
     QTest::newRow("non-ASCII path in header")
-            << Files{ { u"ñandú/ü €.txt"_s, "z\n" } } << true << QStringList{}
+            << Files { { u"ñandú/ü €.txt"_s, "z\n" } } << true << QStringList {}
             << (QByteArray("{in}/") + u"ñandú/ü €.txt"_s.toUtf8() + QByteArray("\n\nz\n\n"));
     QTest::newRow("deleted after listing")
-            << Files{ { u"a.txt"_s, "x" }, { u"gone.txt"_s, "y" }, { u"c.txt"_s, "z" } } << true
-            << QStringList{ u"gone.txt"_s }
+            << Files { { u"a.txt"_s, "x" }, { u"gone.txt"_s, "y" }, { u"c.txt"_s, "z" } } << true
+            << QStringList { u"gone.txt"_s }
             << QByteArray("{in}/a.txt\n\nx\n\n{in}/gone.txt\n\n<ERROR reading {in}/gone.txt: "
                           "No such file or directory>\n\n{in}/c.txt\n\nz\n\n");
     QTest::newRow("deleted after listing, no headers")
-            << Files{ { u"gone.txt"_s, "y" } } << false << QStringList{ u"gone.txt"_s }
+            << Files { { u"gone.txt"_s, "y" } } << false << QStringList { u"gone.txt"_s }
             << QByteArray("<ERROR reading {in}/gone.txt: No such file or directory>\n\n");
 }
 
@@ -224,10 +225,12 @@ void tst_Build::format()
 void tst_Build::rowOrderSetByMovingRows()
 {
     member<QCheckBox>("groupByFolderCheck")->setChecked(false);
-    const QStringList paths = listFiles({ { u"b/1.txt"_s, "1" }, { u"a/2.txt"_s, "2" },
-                                          { u"c/3.txt"_s, "3" }, { u"a/0.txt"_s, "0" } });
+    const QStringList paths = listFiles({ { u"b/1.txt"_s, "1" },
+                                          { u"a/2.txt"_s, "2" },
+                                          { u"c/3.txt"_s, "3" },
+                                          { u"a/0.txt"_s, "0" } });
     QVERIFY(m_list->model()->moveRow(QModelIndex(), 3, QModelIndex(), 1));
-    QCOMPARE(TestHelpers::rows(m_list), (QStringList{ paths[0], paths[3], paths[1], paths[2] }));
+    QCOMPARE(TestHelpers::rows(m_list), (QStringList { paths[0], paths[3], paths[1], paths[2] }));
 
     const auto seen = build();
     QCOMPARE(seen.size(), 1);
@@ -239,7 +242,7 @@ void tst_Build::largeInputsByteIdentical()
 {
     auto random = [](qsizetype size) {
         QByteArray bytes(size, Qt::Uninitialized);
-        QRandomGenerator generator{ quint32(size) };
+        QRandomGenerator generator { quint32(size) };
         for (char &c : bytes)
             c = char(generator.bounded(256));
         return bytes;
@@ -252,11 +255,13 @@ void tst_Build::largeInputsByteIdentical()
     const QByteArray twoChunks = random(2 * 1024 * 1024);
 
     member<QCheckBox>("groupByFolderCheck")->setChecked(false);
-    listFiles({ { u"big"_s, big }, { u"small"_s, smallBytes }, { u"medium"_s, medium },
+    listFiles({ { u"big"_s, big },
+                { u"small"_s, smallBytes },
+                { u"medium"_s, medium },
                 { u"two"_s, twoChunks } });
     QCOMPARE(build().size(), 1);
-    const QByteArray expected = big + "\n\n" + smallBytes + "\n" + medium + "\n"
-            + twoChunks + (twoChunks.endsWith('\n') || twoChunks.endsWith('\r') ? "\n" : "\n\n");
+    const QByteArray expected = big + "\n\n" + smallBytes + "\n" + medium + "\n" + twoChunks
+            + (twoChunks.endsWith('\n') || twoChunks.endsWith('\r') ? "\n" : "\n\n");
     const QByteArray output = readFile(path(u"out/output.txt"_s));
     QCOMPARE(output.size(), expected.size());
     QVERIFY(output == expected);
@@ -268,25 +273,25 @@ void tst_Build::ordering_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("folders as whole strings, drive letters without case")
-            << QStringList{ u"C:/a/b/x.txt"_s, u"C:/a-b/y.txt"_s, u"C:/a/z.txt"_s, u"C:/x.txt"_s,
-                            u"D:/a/w.txt"_s, u"c:/z/v.txt"_s }
-            << QStringList{ u"C:/x.txt"_s, u"C:/a/z.txt"_s, u"C:/a-b/y.txt"_s,
-                            u"C:/a/b/x.txt"_s, u"c:/z/v.txt"_s, u"D:/a/w.txt"_s };
+            << QStringList { u"C:/a/b/x.txt"_s, u"C:/a-b/y.txt"_s, u"C:/a/z.txt"_s,
+                             u"C:/x.txt"_s,     u"D:/a/w.txt"_s,   u"c:/z/v.txt"_s }
+            << QStringList { u"C:/x.txt"_s,     u"C:/a/z.txt"_s, u"C:/a-b/y.txt"_s,
+                             u"C:/a/b/x.txt"_s, u"c:/z/v.txt"_s, u"D:/a/w.txt"_s };
     QTest::newRow("same list with plain folders")
-            << QStringList{ u"/r/a/b/x.txt"_s, u"/r/a-b/y.txt"_s, u"/r/a/z.txt"_s,
-                            u"/r/x.txt"_s, u"/s/a/w.txt"_s, u"/R/z/v.txt"_s }
-            << QStringList{ u"/r/x.txt"_s, u"/r/a/z.txt"_s, u"/r/a-b/y.txt"_s,
-                            u"/r/a/b/x.txt"_s, u"/R/z/v.txt"_s, u"/s/a/w.txt"_s };
-    QTest::newRow("case ignored in names") << QStringList{ u"/d/B.txt"_s, u"/d/a.txt"_s }
-                                           << QStringList{ u"/d/a.txt"_s, u"/d/B.txt"_s };
-    QTest::newRow("no numeric ordering") << QStringList{ u"/d/file2.txt"_s, u"/d/file10.txt"_s }
-                                         << QStringList{ u"/d/file10.txt"_s, u"/d/file2.txt"_s };
-    QTest::newRow("root files first") << QStringList{ u"/a/a.txt"_s, u"/x.txt"_s }
-                                      << QStringList{ u"/x.txt"_s, u"/a/a.txt"_s };
-    QTest::newRow("one path") << QStringList{ u"/q/z.txt"_s } << QStringList{ u"/q/z.txt"_s };
+            << QStringList { u"/r/a/b/x.txt"_s, u"/r/a-b/y.txt"_s, u"/r/a/z.txt"_s,
+                             u"/r/x.txt"_s,     u"/s/a/w.txt"_s,   u"/R/z/v.txt"_s }
+            << QStringList { u"/r/x.txt"_s,     u"/r/a/z.txt"_s, u"/r/a-b/y.txt"_s,
+                             u"/r/a/b/x.txt"_s, u"/R/z/v.txt"_s, u"/s/a/w.txt"_s };
+    QTest::newRow("case ignored in names") << QStringList { u"/d/B.txt"_s, u"/d/a.txt"_s }
+                                           << QStringList { u"/d/a.txt"_s, u"/d/B.txt"_s };
+    QTest::newRow("no numeric ordering") << QStringList { u"/d/file2.txt"_s, u"/d/file10.txt"_s }
+                                         << QStringList { u"/d/file10.txt"_s, u"/d/file2.txt"_s };
+    QTest::newRow("root files first") << QStringList { u"/a/a.txt"_s, u"/x.txt"_s }
+                                      << QStringList { u"/x.txt"_s, u"/a/a.txt"_s };
+    QTest::newRow("one path") << QStringList { u"/q/z.txt"_s } << QStringList { u"/q/z.txt"_s };
     QTest::newRow("already in order")
-            << QStringList{ u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s }
-            << QStringList{ u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s };
+            << QStringList { u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s }
+            << QStringList { u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s };
 }
 
 void tst_Build::ordering()
@@ -316,13 +321,14 @@ void tst_Build::ordering()
 void tst_Build::groupingSortsOnlyTheBuildsCopy()
 {
     member<QCheckBox>("groupByFolderCheck")->setChecked(true);
-    const QStringList paths = listFiles({ { u"z/B.txt"_s, "zB" }, { u"a b/x.txt"_s, "ab" },
-                                          { u"a/c.txt"_s, "ac" }, { u"a/A.txt"_s, "aA" },
+    const QStringList paths = listFiles({ { u"z/B.txt"_s, "zB" },
+                                          { u"a b/x.txt"_s, "ab" },
+                                          { u"a/c.txt"_s, "ac" },
+                                          { u"a/A.txt"_s, "aA" },
                                           { u"a/sub/0.txt"_s, "as" } });
     QCOMPARE(build().size(), 1);
     // Folder "a b" lies between "a" and "a/sub": a space is below "/".
-    QCOMPARE(readFile(path(u"out/output.txt"_s)),
-             QByteArray("aA\n\nac\n\nab\n\nas\n\nzB\n\n"));
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("aA\n\nac\n\nab\n\nas\n\nzB\n\n"));
     QCOMPARE(TestHelpers::rows(m_list), paths);
 }
 
@@ -390,7 +396,7 @@ void tst_Build::names()
     QCOMPARE(seen.first().text, u"Output written to:\n"_s + outPath);
     QCOMPARE(readFile(outPath), QByteArray("a\n\n"));
     QCOMPARE(member<QLineEdit>("outNameEdit")->text(), typed);
-    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList{ written });
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { written });
 }
 
 void tst_Build::slashRefusedAfterFolderCreated()
@@ -402,7 +408,7 @@ void tst_Build::slashRefusedAfterFolderCreated()
     QCOMPARE(seen.first().title, u"Invalid name"_s);
     QCOMPARE(seen.first().text, u"Filename must not contain path separators."_s);
     QVERIFY(QFileInfo(path(u"out/new/deeper"_s)).isDir());
-    QCOMPARE(TestHelpers::filesIn(path(u"out/new/deeper"_s)), QStringList{});
+    QCOMPARE(TestHelpers::filesIn(path(u"out/new/deeper"_s)), QStringList {});
 }
 
 void tst_Build::emptyFolderFieldUsesWorkingFolder()
@@ -426,7 +432,7 @@ void tst_Build::existingOutputReplaced()
     QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("new\n\n"));
     QCOMPARE(build().size(), 1);
     QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("new\n\n"));
-    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList{ u"output.txt"_s });
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
 }
 
 void tst_Build::progressAndStatus()
@@ -452,7 +458,7 @@ void tst_Build::writeFailureKeepsEarlierOutput_data()
     QTest::addColumn<Files>("files");
 
     QTest::newRow("one large file (kernel copy)")
-            << Files{ { u"big"_s, QByteArray(600 * 1024, 'b') } };
+            << Files { { u"big"_s, QByteArray(600 * 1024, 'b') } };
     QTest::newRow("many small files (gathered writes)") << [] {
         Files files;
         for (int i = 0; i < 300; ++i)
@@ -460,7 +466,7 @@ void tst_Build::writeFailureKeepsEarlierOutput_data()
         return files;
     }();
     QTest::newRow("file larger than the buffer")
-            << Files{ { u"a"_s, "x" }, { u"chunked"_s, QByteArray(3 * 1024 * 1024, 'c') } };
+            << Files { { u"a"_s, "x" }, { u"chunked"_s, QByteArray(3 * 1024 * 1024, 'c') } };
 }
 
 // A file size limit makes every write past 64 KiB fail, as a full disk does.
@@ -472,7 +478,7 @@ void tst_Build::writeFailureKeepsEarlierOutput()
     QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
     QCOMPARE(listFiles(files).size(), files.size());
 
-    rlimit saved{};
+    rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = saved;
@@ -487,18 +493,17 @@ void tst_Build::writeFailureKeepsEarlierOutput()
     QCOMPARE(seen.first().text, QString::fromLocal8Bit(strerror(EFBIG)));
     QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
     QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
-    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList{ u"output.txt"_s });
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
 }
 
 void tst_Build::listedOutputRefused_data()
 {
-    QTest::addColumn<QString>("listed");   // what the list holds, relative to the folder
-    QTest::addColumn<QString>("outDir");   // how the output folder is spelt
+    QTest::addColumn<QString>("listed"); // what the list holds, relative to the folder
+    QTest::addColumn<QString>("outDir"); // how the output folder is spelt
     QTest::addColumn<bool>("exists");
 
     QTest::newRow("same path") << u"out/output.txt"_s << u"out"_s << true;
-    QTest::newRow("other spelling of the folder") << u"out/output.txt"_s << u"out/x/.."_s
-                                                  << true;
+    QTest::newRow("other spelling of the folder") << u"out/output.txt"_s << u"out/x/.."_s << true;
     QTest::newRow("symbolic link to the output") << u"in/link.txt"_s << u"out"_s << true;
     QTest::newRow("output listed, then deleted") << u"out/output.txt"_s << u"out"_s << false;
 }
@@ -528,8 +533,9 @@ void tst_Build::listedOutputRefused()
     QCOMPARE(seen.first().title, u"Output in list"_s);
     QCOMPARE(progress->maximum(), 100);
     QCOMPARE(progress->value(), 7);
-    QCOMPARE(seen.first().text, u"The output file is one of the listed files. Remove it from "
-                                u"the list or choose another name."_s);
+    QCOMPARE(seen.first().text,
+             u"The output file is one of the listed files. Remove it from "
+             u"the list or choose another name."_s);
     if (exists)
         QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
     else
@@ -596,8 +602,8 @@ void tst_Build::changedAfterListing()
     const auto seen = build();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().title, u"Done"_s);
-    const QByteArray expected = "a\n\n<ERROR reading " + name + ": " + description.toUtf8()
-            + ">\n\nc\n\n";
+    const QByteArray expected =
+            "a\n\n<ERROR reading " + name + ": " + description.toUtf8() + ">\n\nc\n\n";
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
     QCOMPARE(member<QLabel>("statusLabel")->text(),
              u"Wrote 3 files to "_s + path(u"out/output.txt"_s));
@@ -615,17 +621,16 @@ void tst_Build::symbolicLinkOutput()
     QVERIFY(QFileInfo(path(u"out/link.txt"_s)).isSymLink());
     QCOMPARE(QFileInfo(path(u"out/link.txt"_s)).symLinkTarget(), path(u"out/real/target.txt"_s));
     QCOMPARE(readFile(path(u"out/real/target.txt"_s)), QByteArray("new\n\n"));
-    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), (QStringList{ u"link.txt"_s, u"real"_s }));
-    QCOMPARE(TestHelpers::filesIn(path(u"out/real"_s)), QStringList{ u"target.txt"_s });
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), (QStringList { u"link.txt"_s, u"real"_s }));
+    QCOMPARE(TestHelpers::filesIn(path(u"out/real"_s)), QStringList { u"target.txt"_s });
 }
 
 void tst_Build::outputPermissionsKept()
 {
     const QString output = path(u"out/output.txt"_s);
     QVERIFY(writeFile(output, "old"));
-    const QFile::Permissions unusual =
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser
-            | QFile::WriteUser;
+    const QFile::Permissions unusual = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+            | QFile::ReadUser | QFile::WriteUser;
     QVERIFY(QFile::setPermissions(output, unusual));
     listFiles({ { u"a.txt"_s, "a" } });
     QCOMPARE(build().first().title, u"Done"_s);
@@ -652,10 +657,10 @@ void tst_Build::badOutputNames_data()
     QTest::newRow("a dot") << u"out"_s << u"."_s << u"Write failed"_s;
     QTest::newRow("two dots") << u"out"_s << u".."_s << u"Write failed"_s;
     QTest::newRow("an existing folder") << u"out"_s << u"sub"_s << u"Write failed"_s;
-    QTest::newRow("folder is a regular file") << u"out/plain"_s << u"x.txt"_s
-                                              << u"Cannot create folder"_s;
-    QTest::newRow("folder under a regular file") << u"out/plain/deeper"_s << u"x.txt"_s
-                                                 << u"Cannot create folder"_s;
+    QTest::newRow("folder is a regular file")
+            << u"out/plain"_s << u"x.txt"_s << u"Cannot create folder"_s;
+    QTest::newRow("folder under a regular file")
+            << u"out/plain/deeper"_s << u"x.txt"_s << u"Cannot create folder"_s;
     QTest::newRow("a slash") << u"out"_s << u"../x.txt"_s << u"Invalid name"_s;
 }
 
@@ -676,7 +681,7 @@ void tst_Build::badOutputNames()
     QVERIFY(!seen.first().text.isEmpty());
     qInfo("%s: %s", qPrintable(title), qPrintable(seen.first().text));
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), before);
-    QCOMPARE(TestHelpers::filesIn(path(u"out/sub"_s)), QStringList{});
+    QCOMPARE(TestHelpers::filesIn(path(u"out/sub"_s)), QStringList {});
     QCOMPARE(readFile(path(u"out/plain"_s)), QByteArray("plain"));
     QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
@@ -687,8 +692,8 @@ void tst_Build::unusualInputNames()
 {
     member<QCheckBox>("groupByFolderCheck")->setChecked(false);
     member<QCheckBox>("includeHeaderCheck")->setChecked(true);
-    const QStringList names{ u"with space .txt"_s, u"new\nline.txt"_s, u"ñandú €.txt"_s,
-                             u" leading"_s };
+    const QStringList names { u"with space .txt"_s, u"new\nline.txt"_s, u"ñandú €.txt"_s,
+                              u" leading"_s };
     Files files;
     for (const QString &name : names)
         files.append({ name, name.toUtf8() });

@@ -48,8 +48,8 @@ private:
 void tst_FileList::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    for (const char *name : { "a.txt", "b.txt", "c.txt", "d.txt", "Case/x.txt", "..dots",
-                              ".hidden" })
+    for (const char *name :
+         { "a.txt", "b.txt", "c.txt", "d.txt", "Case/x.txt", "..dots", ".hidden" })
         QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
     QVERIFY(QDir().mkpath(path(u"folder"_s)));
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
@@ -80,40 +80,40 @@ void tst_FileList::addFiles_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString a = path(u"a.txt"_s), b = path(u"b.txt"_s), c = path(u"c.txt"_s);
-    QTest::newRow("empty input") << QStringList{ a } << QStringList{} << QStringList{ a };
-    QTest::newRow("empty string") << QStringList{} << QStringList{ QString(), b }
-                                  << QStringList{ b };
-    QTest::newRow("folder") << QStringList{} << QStringList{ path(u"folder"_s), a }
-                            << QStringList{ a };
-    QTest::newRow("missing path") << QStringList{} << QStringList{ path(u"nope.txt"_s), a }
-                                  << QStringList{ a };
-    QTest::newRow("repeat within one call") << QStringList{} << QStringList{ a, b, a }
-                                            << QStringList{ a, b };
+    QTest::newRow("empty input") << QStringList { a } << QStringList {} << QStringList { a };
+    QTest::newRow("empty string") << QStringList {} << QStringList { QString(), b }
+                                  << QStringList { b };
+    QTest::newRow("folder") << QStringList {} << QStringList { path(u"folder"_s), a }
+                            << QStringList { a };
+    QTest::newRow("missing path") << QStringList {} << QStringList { path(u"nope.txt"_s), a }
+                                  << QStringList { a };
+    QTest::newRow("repeat within one call")
+            << QStringList {} << QStringList { a, b, a } << QStringList { a, b };
     QTest::newRow("already listed keeps its place")
-            << QStringList{ a, b } << QStringList{ c, a } << QStringList{ a, b, c };
+            << QStringList { a, b } << QStringList { c, a } << QStringList { a, b, c };
     QTest::newRow("appended after existing rows, in order")
-            << QStringList{ c } << QStringList{ b, a } << QStringList{ c, b, a };
+            << QStringList { c } << QStringList { b, a } << QStringList { c, b, a };
     QTest::newRow("other letter case is another row")
-            << QStringList{ path(u"Case/x.txt"_s) } << QStringList{ path(u"case/x.txt"_s) }
-            << QStringList{ path(u"Case/x.txt"_s) }; // no such folder on a case-sensitive disk
+            << QStringList { path(u"Case/x.txt"_s) } << QStringList { path(u"case/x.txt"_s) }
+            << QStringList { path(u"Case/x.txt"_s) }; // no such folder on a case-sensitive disk
     QTest::newRow("symlink to file listed under its own path")
-            << QStringList{ a } << QStringList{ path(u"link-to-file"_s) }
-            << QStringList{ a, path(u"link-to-file"_s) };
-    QTest::newRow("symlink to folder") << QStringList{} << QStringList{ path(u"link-to-folder"_s) }
-                                       << QStringList{};
-    QTest::newRow("dangling symlink") << QStringList{} << QStringList{ path(u"link-dangling"_s) }
-                                      << QStringList{};
+            << QStringList { a } << QStringList { path(u"link-to-file"_s) }
+            << QStringList { a, path(u"link-to-file"_s) };
+    QTest::newRow("symlink to folder")
+            << QStringList {} << QStringList { path(u"link-to-folder"_s) } << QStringList {};
+    QTest::newRow("dangling symlink")
+            << QStringList {} << QStringList { path(u"link-dangling"_s) } << QStringList {};
     QTest::newRow("unclean spelling of a listed file")
-            << QStringList{ a } << QStringList{ m_dir.path() + u"/folder/../a.txt"_s }
-            << QStringList{ a };
+            << QStringList { a } << QStringList { m_dir.path() + u"/folder/../a.txt"_s }
+            << QStringList { a };
     QTest::newRow("doubled and dot separators")
-            << QStringList{} << QStringList{ m_dir.path() + u"//b.txt"_s,
-                                             m_dir.path() + u"/./c.txt"_s,
-                                             m_dir.path() + u"/Case/./../a.txt"_s }
-            << QStringList{ b, c, a };
+            << QStringList {}
+            << QStringList { m_dir.path() + u"//b.txt"_s, m_dir.path() + u"/./c.txt"_s,
+                             m_dir.path() + u"/Case/./../a.txt"_s }
+            << QStringList { b, c, a };
     QTest::newRow("names that only look like dot segments")
-            << QStringList{} << QStringList{ path(u"..dots"_s), path(u".hidden"_s) }
-            << QStringList{ path(u"..dots"_s), path(u".hidden"_s) };
+            << QStringList {} << QStringList { path(u"..dots"_s), path(u".hidden"_s) }
+            << QStringList { path(u"..dots"_s), path(u".hidden"_s) };
 }
 
 void tst_FileList::addFiles()
@@ -143,7 +143,7 @@ void tst_FileList::relativePathStoredAsAbsolute()
 {
     FileListWidget list;
     addFilesToList(&list, { u"b.txt"_s, u"./folder/../b.txt"_s });
-    QCOMPARE(rows(&list), QStringList{ path(u"b.txt"_s) });
+    QCOMPARE(rows(&list), QStringList { path(u"b.txt"_s) });
     QCOMPARE(list.item(0)->text(), path(u"b.txt"_s));
     QCOMPARE(list.item(0)->toolTip(), path(u"b.txt"_s));
     addFilesToList(&list, { path(u"b.txt"_s) });
@@ -157,12 +157,12 @@ void tst_FileList::readdAfterClearAndRemove()
     addFilesToList(&list, { a, b, c });
     list.clear();
     addFilesToList(&list, { b });
-    QCOMPARE(rows(&list), QStringList{ b });
+    QCOMPARE(rows(&list), QStringList { b });
 
     addFilesToList(&list, { a, c });
     delete list.item(0);
     addFilesToList(&list, { b, a });
-    QCOMPARE(rows(&list), (QStringList{ a, c, b }));
+    QCOMPARE(rows(&list), (QStringList { a, c, b }));
 }
 
 // A duplicate is found in the seen set, not by asking the disk again for
@@ -190,8 +190,7 @@ void tst_FileList::sendDrop(FileListWidget &list, QMimeData *data, const QPoint 
                           Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &enter);
     QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                        Qt::NoModifier);
+    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     QVERIFY(move.isAccepted());
     QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
@@ -209,21 +208,20 @@ void tst_FileList::drop_data()
     const auto file = [this](const char *name) {
         return QUrl::fromLocalFile(path(QString::fromLatin1(name)));
     };
-    QTest::newRow("files onto the middle")
-            << QList<QUrl>{ file("d.txt"), file("c.txt") }
-            << QStringList{ path(u"d.txt"_s), path(u"c.txt"_s) };
-    QTest::newRow("a listed file again") << QList<QUrl>{ file("a.txt") } << QStringList{};
-    QTest::newRow("a folder") << QList<QUrl>{ file("folder") } << QStringList{};
+    QTest::newRow("files onto the middle") << QList<QUrl> { file("d.txt"), file("c.txt") }
+                                           << QStringList { path(u"d.txt"_s), path(u"c.txt"_s) };
+    QTest::newRow("a listed file again") << QList<QUrl> { file("a.txt") } << QStringList {};
+    QTest::newRow("a folder") << QList<QUrl> { file("folder") } << QStringList {};
     QTest::newRow("folders with files")
-            << QList<QUrl>{ file("folder"), file("c.txt"), file("Case"), file("d.txt") }
-            << QStringList{ path(u"c.txt"_s), path(u"d.txt"_s) };
-    QTest::newRow("web links")
-            << QList<QUrl>{ QUrl(u"https://example.org/a.txt"_s), QUrl(u"mailto:x@y.z"_s) }
-            << QStringList{};
+            << QList<QUrl> { file("folder"), file("c.txt"), file("Case"), file("d.txt") }
+            << QStringList { path(u"c.txt"_s), path(u"d.txt"_s) };
+    QTest::newRow("web links") << QList<QUrl> { QUrl(u"https://example.org/a.txt"_s),
+                                                QUrl(u"mailto:x@y.z"_s) }
+                               << QStringList {};
     QTest::newRow("web link between files")
-            << QList<QUrl>{ file("c.txt"), QUrl(u"https://example.org/"_s), file("d.txt") }
-            << QStringList{ path(u"c.txt"_s), path(u"d.txt"_s) };
-    QTest::newRow("empty URL list") << QList<QUrl>{} << QStringList{};
+            << QList<QUrl> { file("c.txt"), QUrl(u"https://example.org/"_s), file("d.txt") }
+            << QStringList { path(u"c.txt"_s), path(u"d.txt"_s) };
+    QTest::newRow("empty URL list") << QList<QUrl> {} << QStringList {};
 }
 
 void tst_FileList::drop()
@@ -235,7 +233,7 @@ void tst_FileList::drop()
     list.resize(300, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    const QStringList before{ path(u"a.txt"_s), path(u"b.txt"_s) };
+    const QStringList before { path(u"a.txt"_s), path(u"b.txt"_s) };
     addFilesToList(&list, before);
 
     QMimeData data;
@@ -263,8 +261,8 @@ void tst_FileList::plainTextRefused()
 
     QMimeData data;
     data.setText(path(u"b.txt"_s));
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data,
-                          Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
     QCoreApplication::sendEvent(list.viewport(), &enter);
     QVERIFY(!enter.isAccepted());
     QCOMPARE(list.count(), 1);
@@ -276,10 +274,10 @@ void tst_FileList::internalMoveKeepsEveryPath_data()
     QTest::addColumn<int>("target");
     QTest::addColumn<QList<int>>("order");
 
-    QTest::newRow("last row to the top") << QList<int>{ 3 } << 0 << QList<int>{ 3, 0, 1, 2 };
-    QTest::newRow("first row to the end") << QList<int>{ 0 } << 3 << QList<int>{ 1, 2, 3, 0 };
-    QTest::newRow("two rows onto the second") << QList<int>{ 2, 3 } << 1
-                                              << QList<int>{ 0, 2, 3, 1 };
+    QTest::newRow("last row to the top") << QList<int> { 3 } << 0 << QList<int> { 3, 0, 1, 2 };
+    QTest::newRow("first row to the end") << QList<int> { 0 } << 3 << QList<int> { 1, 2, 3, 0 };
+    QTest::newRow("two rows onto the second")
+            << QList<int> { 2, 3 } << 1 << QList<int> { 0, 2, 3, 1 };
 }
 
 // A real drag inside the list: pressing a selected row and moving the
@@ -300,8 +298,8 @@ void tst_FileList::internalMoveKeepsEveryPath()
     list.setGeometry(100, 100, 300, 400);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    const QStringList paths{ path(u"a.txt"_s), path(u"b.txt"_s), path(u"c.txt"_s),
-                             path(u"d.txt"_s) };
+    const QStringList paths { path(u"a.txt"_s), path(u"b.txt"_s), path(u"c.txt"_s),
+                              path(u"d.txt"_s) };
     addFilesToList(&list, paths);
 
     for (int row : selected)
@@ -328,14 +326,14 @@ void tst_FileList::internalMoveKeepsEveryPath()
         QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(window, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QCoreApplication::sendEvent(window, &release);
     });
 
     const QPoint start = from.center();
-    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &press);
     // The first move puts the view into its dragging state, the second one
     // (far enough away) starts the drag and returns when it has ended.

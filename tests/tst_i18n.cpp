@@ -20,78 +20,58 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Message {
+struct Message
+{
     const char *source;
     const char *spanish;
 };
 
 // Every text the program translates, with its Spanish translation.
 const Message spanishCatalogue[] = {
-    { "Add Selected →",
-      "Añadir seleccionados →" },
-    { "Add from JSON…",
-      "Añadir desde JSON…" },
-    { "Add some files first.",
-      "Añade algunos archivos primero." },
-    { "Browse on the left, add to the list on the right. Double-click a file or press “Add Selected →”",
-      "Navega a la izquierda y añade a la lista de la derecha. Haz doble clic en un archivo o pulsa «Añadir seleccionados →»" },
-    { "Browse…",
-      "Examinar…" },
-    { "Build Output",
-      "Generar salida" },
-    { "Cannot create folder",
-      "No se puede crear la carpeta" },
-    { "Choose output folder",
-      "Elegir carpeta de salida" },
-    { "Clear",
-      "Limpiar" },
-    { "Done",
-      "Listo" },
+    { "Add Selected →", "Añadir seleccionados →" },
+    { "Add from JSON…", "Añadir desde JSON…" },
+    { "Add some files first.", "Añade algunos archivos primero." },
+    { "Browse on the left, add to the list on the right. Double-click a file or press “Add "
+      "Selected →”",
+      "Navega a la izquierda y añade a la lista de la derecha. Haz doble clic en un archivo o "
+      "pulsa «Añadir seleccionados →»" },
+    { "Browse…", "Examinar…" },
+    { "Build Output", "Generar salida" },
+    { "Cannot create folder", "No se puede crear la carpeta" },
+    { "Choose output folder", "Elegir carpeta de salida" },
+    { "Clear", "Limpiar" },
+    { "Done", "Listo" },
     { "Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]",
       "Ejemplo:\n[\n  \"/ruta/a.js\",\n  \"/ruta/b.ts\"\n]" },
     { "Filename must not contain path separators.",
       "El nombre de archivo no debe contener separadores de ruta." },
-    { "Group by folder (sort by directory)",
-      "Agrupar por carpeta (ordenar por directorio)" },
-    { "Include file path header",
-      "Incluir cabecera con ruta del archivo" },
-    { "Invalid JSON",
-      "JSON no válido" },
-    { "Invalid name",
-      "Nombre no válido" },
+    { "Group by folder (sort by directory)", "Agrupar por carpeta (ordenar por directorio)" },
+    { "Include file path header", "Incluir cabecera con ruta del archivo" },
+    { "Invalid JSON", "JSON no válido" },
+    { "Invalid name", "Nombre no válido" },
     { "Must be an array of paths or {\"files\": [...]}.",
       "Debe ser un array de rutas o {\"files\": [...]}." },
-    { "No files",
-      "Sin archivos" },
-    { "Output filename:",
-      "Nombre de archivo de salida:" },
-    { "Output folder:",
-      "Carpeta de salida:" },
-    { "Output written to:\n%1",
-      "Salida escrita en:\n%1" },
-    { "Paste JSON array",
-      "Pegar array JSON" },
-    { "Remove Selected",
-      "Eliminar seleccionados" },
-    { "Show hidden",
-      "Mostrar ocultos" },
-    { "Tessaro",
-      "Tessaro" },
+    { "No files", "Sin archivos" },
+    { "Output filename:", "Nombre de archivo de salida:" },
+    { "Output folder:", "Carpeta de salida:" },
+    { "Output written to:\n%1", "Salida escrita en:\n%1" },
+    { "Paste JSON array", "Pegar array JSON" },
+    { "Remove Selected", "Eliminar seleccionados" },
+    { "Show hidden", "Mostrar ocultos" },
+    { "Tessaro", "Tessaro" },
     { "When enabled, each file’s absolute path is written above its contents.",
       "Si está activado, la ruta absoluta de cada archivo se escribe encima de su contenido." },
-    { "Write failed",
-      "Error al escribir" },
-    { "Wrote %1 files to %2",
-      "Se escribieron %1 archivos en %2" },
-    { "Output in list",
-      "Salida en la lista" },
+    { "Write failed", "Error al escribir" },
+    { "Wrote %1 files to %2", "Se escribieron %1 archivos en %2" },
+    { "Output in list", "Salida en la lista" },
     { "The output file is one of the listed files. Remove it from the list or choose another name.",
-      "El archivo de salida es uno de los archivos de la lista. Quítalo de la lista o elige otro nombre." },
-    { "Not a regular file",
-      "No es un archivo normal" },
+      "El archivo de salida es uno de los archivos de la lista. Quítalo de la lista o elige otro "
+      "nombre." },
+    { "Not a regular file", "No es un archivo normal" },
 };
 
-struct TsMessage {
+struct TsMessage
+{
     QString source;
     QString translation;
     QString type;
@@ -124,7 +104,7 @@ QList<TsMessage> readTs(const QString &fileName, QString *language = nullptr,
             ++messages.last().translations;
         }
     }
-    return xml.hasError() ? QList<TsMessage>{} : messages;
+    return xml.hasError() ? QList<TsMessage> {} : messages;
 }
 
 QSet<QString> sources(const QList<TsMessage> &messages)
@@ -191,10 +171,10 @@ void tst_I18n::bothNamesHoldOneCatalogue()
     QStringList ours = QDir(u":/"_s).entryList();
     ours.removeAll(u"qt-project.org"_s);
     ours.removeAll(u"qpdf"_s);
-    QCOMPARE(ours, (QStringList{ u"i18n"_s, u"icons"_s }));
+    QCOMPARE(ours, (QStringList { u"i18n"_s, u"icons"_s }));
     QCOMPARE(QDir(u":/i18n"_s).entryList(),
-             (QStringList{ u"tessaro_es.qm"_s, u"tessaro_es_ES.qm"_s }));
-    QCOMPARE(QDir(u":/icons"_s).entryList(), QStringList{ u"icon.svg"_s });
+             (QStringList { u"tessaro_es.qm"_s, u"tessaro_es_ES.qm"_s }));
+    QCOMPARE(QDir(u":/icons"_s).entryList(), QStringList { u"icon.svg"_s });
 }
 
 void tst_I18n::translationSourceMatchesTable()
@@ -203,7 +183,7 @@ void tst_I18n::translationSourceMatchesTable()
     QStringList contexts;
     const QList<TsMessage> messages = readTs(QStringLiteral(TESSARO_TS_FILE), &language, &contexts);
     QCOMPARE(language, u"es_ES"_s);
-    QCOMPARE(contexts, QStringList{ u"MainWindow"_s });
+    QCOMPARE(contexts, QStringList { u"MainWindow"_s });
     QCOMPARE(messages.size(), int(std::size(spanishCatalogue)));
     QCOMPARE(sources(messages), tableSources());
     for (const TsMessage &m : messages) {
@@ -222,13 +202,14 @@ void tst_I18n::translationSourceMatchesCode()
     QTemporaryDir dir;
     const QString ts = dir.filePath(u"scan.ts"_s);
     QProcess process;
-    process.start(lupdate, { u"-silent"_s, u"-locations"_s, u"none"_s,
-                             QStringLiteral(TESSARO_SOURCE_DIR) + u"/src"_s, u"-ts"_s, ts });
+    process.start(lupdate,
+                  { u"-silent"_s, u"-locations"_s, u"none"_s,
+                    QStringLiteral(TESSARO_SOURCE_DIR) + u"/src"_s, u"-ts"_s, ts });
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitCode(), 0);
     QStringList contexts;
     const QList<TsMessage> scanned = readTs(ts, nullptr, &contexts);
-    QCOMPARE(contexts, QStringList{ u"MainWindow"_s });
+    QCOMPARE(contexts, QStringList { u"MainWindow"_s });
     QCOMPARE(sources(scanned), tableSources());
 }
 
@@ -258,21 +239,23 @@ void tst_I18n::windowLanguage()
     QSet<QString> buttons;
     for (const QPushButton *b : window.findChildren<QPushButton *>())
         buttons.insert(b->text());
-    QCOMPARE(buttons, (QSet<QString>{ tr("Add Selected \u2192"), tr("Add from JSON\u2026"),
-                                      tr("Remove Selected"), tr("Clear"), tr("Browse\u2026"),
-                                      tr("Build Output") }));
+    QCOMPARE(buttons,
+             (QSet<QString> { tr("Add Selected \u2192"), tr("Add from JSON\u2026"),
+                              tr("Remove Selected"), tr("Clear"), tr("Browse\u2026"),
+                              tr("Build Output") }));
     QSet<QString> labels;
     for (const QLabel *l : window.findChildren<QLabel *>())
         labels.insert(l->text());
     QCOMPARE(labels,
-             (QSet<QString>{ tr("Browse on the left, add to the list on the right. Double-click "
-                                "a file or press \u201CAdd Selected \u2192\u201D"),
-                             tr("Output folder:"), tr("Output filename:"), QString() }));
+             (QSet<QString> { tr("Browse on the left, add to the list on the right. Double-click "
+                                 "a file or press \u201CAdd Selected \u2192\u201D"),
+                              tr("Output folder:"), tr("Output filename:"), QString() }));
     QSet<QString> checks;
     for (const QCheckBox *c : window.findChildren<QCheckBox *>())
         checks.insert(c->text());
-    QCOMPARE(checks, (QSet<QString>{ tr("Show hidden"), tr("Group by folder (sort by directory)"),
-                                     tr("Include file path header") }));
+    QCOMPARE(checks,
+             (QSet<QString> { tr("Show hidden"), tr("Group by folder (sort by directory)"),
+                              tr("Include file path header") }));
     QCOMPARE(window.findChild<QCheckBox *>(u"includeHeaderCheck"_s)->toolTip(),
              tr("When enabled, each file\u2019s absolute path is written above its contents."));
     QCOMPARE(window.findChild<QLineEdit *>(u"outNameEdit"_s)->text(), u"output.txt"_s);
@@ -295,7 +278,8 @@ void tst_I18n::windowLanguage()
         QCOMPARE(answerer.seen().at(0).text,
                  tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"));
         QCOMPARE(answerer.seen().at(1).title, tr("Invalid JSON"));
-        QCOMPARE(answerer.seen().at(1).text, tr("Must be an array of paths or {\"files\": [...]}."));
+        QCOMPARE(answerer.seen().at(1).text,
+                 tr("Must be an array of paths or {\"files\": [...]}."));
     }
 }
 

@@ -71,67 +71,65 @@ QList<ModalAnswerer::Seen> tst_JsonImport::run(const ModalAnswerer::Answer &answ
 
 void tst_JsonImport::import_data()
 {
-    QTest::addColumn<QString>("text");      // {d} stands for the test folder
+    QTest::addColumn<QString>("text"); // {d} stands for the test folder
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QStringList>("added"); // names under the test folder
-    QTest::addColumn<QString>("boxText");   // empty: no box; "*" any parser description
+    QTest::addColumn<QString>("boxText"); // empty: no box; "*" any parser description
 
     const QString shape = u"Must be an array of paths or {\"files\": [...]}."_s;
     QTest::newRow("array of paths") << u"[\"{d}/a.txt\", \"{d}/b.txt\"]"_s << false
-                                    << QStringList{ u"a.txt"_s, u"b.txt"_s } << QString();
+                                    << QStringList { u"a.txt"_s, u"b.txt"_s } << QString();
     QTest::newRow("object with files")
             << u"{\"name\": 1, \"files\": [\"{d}/b.txt\", \"{d}/a.txt\"]}"_s << false
-            << QStringList{ u"b.txt"_s, u"a.txt"_s } << QString();
+            << QStringList { u"b.txt"_s, u"a.txt"_s } << QString();
     for (const char *value : { "\"{d}/a.txt\"", "3", "null", "{\"x\": [\"{d}/a.txt\"]}", "true" })
-        QTest::addRow("files as %s", value)
-                << u"{\"files\": %1}"_s.arg(QString::fromLatin1(value)) << false << QStringList{}
-                << QString();
-    QTest::newRow("empty array") << u"[]"_s << false << QStringList{} << QString();
-    QTest::newRow("empty files array") << u"{\"files\": []}"_s << false << QStringList{}
-                                       << QString();
-    QTest::newRow("empty object") << u"{}"_s << false << QStringList{} << shape;
-    QTest::newRow("other member name") << u"{\"paths\": [\"{d}/a.txt\"]}"_s << false
-                                       << QStringList{} << shape;
-    QTest::newRow("Files in other case") << u"{\"Files\": [\"{d}/a.txt\"]}"_s << false
-                                         << QStringList{} << shape;
+        QTest::addRow("files as %s", value) << u"{\"files\": %1}"_s.arg(QString::fromLatin1(value))
+                                            << false << QStringList {} << QString();
+    QTest::newRow("empty array") << u"[]"_s << false << QStringList {} << QString();
+    QTest::newRow("empty files array")
+            << u"{\"files\": []}"_s << false << QStringList {} << QString();
+    QTest::newRow("empty object") << u"{}"_s << false << QStringList {} << shape;
+    QTest::newRow("other member name")
+            << u"{\"paths\": [\"{d}/a.txt\"]}"_s << false << QStringList {} << shape;
+    QTest::newRow("Files in other case")
+            << u"{\"Files\": [\"{d}/a.txt\"]}"_s << false << QStringList {} << shape;
     // Whether a lone string is refused by the parser or as the wrong shape
     // depends on the Qt version; either way it gets the box.
-    QTest::newRow("top-level string") << u"\"{d}/a.txt\""_s << false << QStringList{} << u"*"_s;
-    QTest::newRow("numbers and booleans") << u"[1, 2.5, true, false, null, [], {}]"_s << false
-                                          << QStringList{} << QString();
+    QTest::newRow("top-level string") << u"\"{d}/a.txt\""_s << false << QStringList {} << u"*"_s;
+    QTest::newRow("numbers and booleans")
+            << u"[1, 2.5, true, false, null, [], {}]"_s << false << QStringList {} << QString();
     QTest::newRow("mixed valid, invalid, missing, folder")
             << u"[\"{d}/b.txt\", 7, \"{d}/missing.txt\", \"{d}/folder\", \"\", \"{d}/a.txt\"]"_s
-            << false << QStringList{ u"b.txt"_s, u"a.txt"_s } << QString();
+            << false << QStringList { u"b.txt"_s, u"a.txt"_s } << QString();
     QTest::newRow("repeats and already listed")
             << u"[\"{d}/a.txt\", \"{d}/c.txt\", \"{d}/a.txt\", \"{d}/dir/../a.txt\"]"_s << false
-            << QStringList{ u"a.txt"_s } << QString();
+            << QStringList { u"a.txt"_s } << QString();
     QTest::newRow("spaces around a path kept") << u"[\"{d}/ spaced.txt \"]"_s << false
-                                               << QStringList{ u" spaced.txt "_s } << QString();
+                                               << QStringList { u" spaced.txt "_s } << QString();
     QTest::newRow("spaces around a path that only exists trimmed")
-            << u"[\" {d}/a.txt\"]"_s << false << QStringList{} << QString();
+            << u"[\" {d}/a.txt\"]"_s << false << QStringList {} << QString();
     QTest::newRow("white space around a valid document")
-            << u"\n\t  [\"{d}/dir/d.txt\"]  \n\n"_s << false << QStringList{ u"dir/d.txt"_s }
+            << u"\n\t  [\"{d}/dir/d.txt\"]  \n\n"_s << false << QStringList { u"dir/d.txt"_s }
             << QString();
-    QTest::newRow("white space only") << u" \n\t \n"_s << false << QStringList{} << QString();
-    QTest::newRow("nothing entered") << QString() << false << QStringList{} << QString();
-    QTest::newRow("cancel") << u"[\"{d}/a.txt\"]"_s << true << QStringList{} << QString();
-    QTest::newRow("missing closing bracket") << u"[\"{d}/a.txt\""_s << false << QStringList{}
-                                             << u"*"_s;
+    QTest::newRow("white space only") << u" \n\t \n"_s << false << QStringList {} << QString();
+    QTest::newRow("nothing entered") << QString() << false << QStringList {} << QString();
+    QTest::newRow("cancel") << u"[\"{d}/a.txt\"]"_s << true << QStringList {} << QString();
+    QTest::newRow("missing closing bracket")
+            << u"[\"{d}/a.txt\""_s << false << QStringList {} << u"*"_s;
     // "\u" must start a code point; other undefined escapes the parser
     // reads leniently as the letter itself.
-    QTest::newRow("single backslashes") << u"[\"C:\\users\\me\\a.txt\"]"_s << false
-                                        << QStringList{} << u"*"_s;
+    QTest::newRow("single backslashes")
+            << u"[\"C:\\users\\me\\a.txt\"]"_s << false << QStringList {} << u"*"_s;
     QTest::newRow("single backslashes read as letters")
-            << u"[\"{d}\\/\\a.txt\"]"_s << false << QStringList{ u"a.txt"_s } << QString();
-    QTest::newRow("doubled backslashes") << u"[\"C:\\\\Users\\\\me\\\\a.txt\"]"_s << false
-                                         << QStringList{} << QString();
-    QTest::newRow("non-ASCII path") << u"[\"{d}/ñandú €.txt\"]"_s << false
-                                    << QStringList{ u"ñandú €.txt"_s } << QString();
-    QTest::newRow("escaped non-ASCII path") << u"[\"{d}/\\u00f1and\\u00fa \\u20ac.txt\"]"_s
-                                            << false << QStringList{ u"ñandú €.txt"_s }
-                                            << QString();
-    QTest::newRow("trailing garbage") << u"[\"{d}/a.txt\"] x"_s << false << QStringList{}
-                                      << u"*"_s;
+            << u"[\"{d}\\/\\a.txt\"]"_s << false << QStringList { u"a.txt"_s } << QString();
+    QTest::newRow("doubled backslashes")
+            << u"[\"C:\\\\Users\\\\me\\\\a.txt\"]"_s << false << QStringList {} << QString();
+    QTest::newRow("non-ASCII path")
+            << u"[\"{d}/ñandú €.txt\"]"_s << false << QStringList { u"ñandú €.txt"_s } << QString();
+    QTest::newRow("escaped non-ASCII path") << u"[\"{d}/\\u00f1and\\u00fa \\u20ac.txt\"]"_s << false
+                                            << QStringList { u"ñandú €.txt"_s } << QString();
+    QTest::newRow("trailing garbage")
+            << u"[\"{d}/a.txt\"] x"_s << false << QStringList {} << u"*"_s;
 }
 
 void tst_JsonImport::import()
@@ -144,7 +142,7 @@ void tst_JsonImport::import()
     text.replace(u"{d}"_s, m_dir.path());
     const auto seen = run(cancel ? ModalAnswerer::cancel() : ModalAnswerer::typeText(text));
 
-    QStringList expected{ path(u"c.txt"_s) };
+    QStringList expected { path(u"c.txt"_s) };
     for (const QString &name : std::as_const(added))
         expected.append(path(name));
     QCOMPARE(rows(m_list), expected);
@@ -159,7 +157,7 @@ void tst_JsonImport::import()
     QCOMPARE(seen.at(1).title, u"Invalid JSON"_s);
     if (boxText == u"*"_s) {
         // The parser's own description, without the offset.
-        QJsonParseError error{};
+        QJsonParseError error {};
         QJsonDocument::fromJson(text.toUtf8(), &error);
         if (error.error == QJsonParseError::NoError)
             QCOMPARE(seen.at(1).text, u"Must be an array of paths or {\"files\": [...]}."_s);
@@ -175,8 +173,7 @@ void tst_JsonImport::dialogTexts()
     const auto seen = run(ModalAnswerer::cancel());
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().title, u"Paste JSON array"_s);
-    QCOMPARE(seen.first().text,
-             u"Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"_s);
+    QCOMPARE(seen.first().text, u"Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"_s);
     // A second run starts empty again.
     ModalAnswerer answerer;
     QString initial = u"unset"_s;
@@ -208,7 +205,7 @@ void tst_JsonImport::hundredThousandPaths()
     const auto seen = run(ModalAnswerer::typeText(text));
     qInfo("100 000 paths imported in %lld ms", timer.elapsed());
     QCOMPARE(seen.size(), 1);
-    QCOMPARE(rows(m_list), QStringList{ path(u"c.txt"_s) } + existing);
+    QCOMPARE(rows(m_list), QStringList { path(u"c.txt"_s) } + existing);
 }
 
 void tst_JsonImport::badDocuments_data()
@@ -226,8 +223,7 @@ void tst_JsonImport::badDocuments_data()
     QTest::newRow("nested deeper than the parser allows")
             << QByteArray(5000, '[') + QByteArray(5000, ']') << false;
     QTest::newRow("strings of 10 000 characters")
-            << "[\"" + QByteArray(10000, 'p') + "\", \"/" + QByteArray(10000, 'q') + "\"]"
-            << true;
+            << "[\"" + QByteArray(10000, 'p') + "\", \"/" + QByteArray(10000, 'q') + "\"]" << true;
 }
 
 // Never a crash or a hang: an "Invalid JSON" box or an import of nothing.
@@ -237,7 +233,7 @@ void tst_JsonImport::badDocuments()
     QFETCH(bool, parses);
 
     const auto seen = run(ModalAnswerer::typeText(QString::fromUtf8(document)));
-    QCOMPARE(rows(m_list), QStringList{ path(u"c.txt"_s) });
+    QCOMPARE(rows(m_list), QStringList { path(u"c.txt"_s) });
     QCOMPARE(seen.size(), parses ? 1 : 2);
     if (!parses)
         QCOMPARE(seen.at(1).title, u"Invalid JSON"_s);

@@ -50,7 +50,8 @@ private:
     QString home(const QString &name) const { return m_home.filePath(name); }
     QModelIndex browserIndex(const QString &name) const;
     QPushButton *button(const QString &text) const;
-    template<typename T> T *member(const char *name) const
+    template<typename T>
+    T *member(const char *name) const
     {
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
@@ -68,8 +69,8 @@ void tst_MainWindow::initTestCase()
     // The window roots its browser and output folder at the home folder.
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QCOMPARE(QDir::homePath(), m_home.path());
-    for (const char *name : { "alpha.txt", "beta.txt", "gamma.txt", ".hidden.txt",
-                              "sub/inner.txt" })
+    for (const char *name :
+         { "alpha.txt", "beta.txt", "gamma.txt", ".hidden.txt", "sub/inner.txt" })
         QVERIFY(TestHelpers::writeFile(home(QString::fromLatin1(name)), name));
 }
 
@@ -117,9 +118,9 @@ void tst_MainWindow::windowTexts()
     QCOMPARE(m_window->windowTitle(), u"Tessaro"_s);
     QCOMPARE(m_window->size(), QSize(1040, 640));
 
-    const QStringList buttonTexts{ u"Add Selected \u2192"_s, u"Add from JSON\u2026"_s,
-                                   u"Remove Selected"_s, u"Clear"_s, u"Browse\u2026"_s,
-                                   u"Build Output"_s };
+    const QStringList buttonTexts { u"Add Selected \u2192"_s, u"Add from JSON\u2026"_s,
+                                    u"Remove Selected"_s,     u"Clear"_s,
+                                    u"Browse\u2026"_s,        u"Build Output"_s };
     QCOMPARE(m_window->findChildren<QPushButton *>().size(), buttonTexts.size());
     for (const QString &text : buttonTexts)
         QVERIFY2(button(text), qPrintable(text));
@@ -127,10 +128,10 @@ void tst_MainWindow::windowTexts()
     QStringList labels;
     for (const QLabel *label : m_window->findChildren<QLabel *>())
         labels.append(label->text());
-    QCOMPARE(labels, (QStringList{
-                             u"Browse on the left, add to the list on the right. Double-click a "
-                             u"file or press \u201CAdd Selected \u2192\u201D"_s,
-                             u"Output folder:"_s, u"Output filename:"_s, QString() }));
+    QCOMPARE(labels,
+             (QStringList { u"Browse on the left, add to the list on the right. Double-click a "
+                            u"file or press \u201CAdd Selected \u2192\u201D"_s,
+                            u"Output folder:"_s, u"Output filename:"_s, QString() }));
 
     QCOMPARE(member<QCheckBox>("showHiddenCheck")->text(), u"Show hidden"_s);
     QCOMPARE(member<QCheckBox>("groupByFolderCheck")->text(),
@@ -218,9 +219,12 @@ void tst_MainWindow::metaObjectSlots()
     QCOMPARE(mo->methodCount() - mo->methodOffset(), 6);
     QCOMPARE(mo->propertyCount(), mo->propertyOffset());
     QCOMPARE(mo->enumeratorCount(), mo->enumeratorOffset());
-    const QList<QByteArray> signatures{ "onAddSelectedFromBrowser()", "onAddFromJson()",
-                                        "onRemoveSelected()", "onBrowseOutDir()",
-                                        "byFolderThenName(QString,QString)", "onBuild()" };
+    const QList<QByteArray> signatures { "onAddSelectedFromBrowser()",
+                                         "onAddFromJson()",
+                                         "onRemoveSelected()",
+                                         "onBrowseOutDir()",
+                                         "byFolderThenName(QString,QString)",
+                                         "onBuild()" };
     for (int i = 0; i < 6; ++i) {
         const QMetaMethod method = mo->method(mo->methodOffset() + i);
         QCOMPARE(method.methodSignature(), signatures.at(i));
@@ -229,7 +233,7 @@ void tst_MainWindow::metaObjectSlots()
         QCOMPARE(method.returnType(), i == 4 ? int(QMetaType::Bool) : int(QMetaType::Void));
     }
     const QMetaMethod predicate = mo->method(mo->methodOffset() + 4);
-    QCOMPARE(predicate.parameterNames(), (QList<QByteArray>{ "a", "b" }));
+    QCOMPARE(predicate.parameterNames(), (QList<QByteArray> { "a", "b" }));
 
     // Invoked by index, the predicate takes its strings from the call.
     bool result = false;
@@ -278,7 +282,7 @@ void tst_MainWindow::doubleClick()
     m_browser->scrollTo(index);
     const QPoint pos = m_browser->visualRect(index).center();
     doubleClickAt(pos);
-    const QStringList expected = added ? QStringList{ home(name) } : QStringList{};
+    const QStringList expected = added ? QStringList { home(name) } : QStringList {};
     QCOMPARE(rows(m_list), expected);
 
     // Twice is still one row.
@@ -287,13 +291,12 @@ void tst_MainWindow::doubleClick()
 
     if (added) {
         // Removed, then double-clicked again: back at the end of the list.
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), [this] {
-            addFilesToList(m_list, { home(u"alpha.txt"_s) });
-        }));
+        QVERIFY(QMetaObject::invokeMethod(
+                m_window.get(), [this] { addFilesToList(m_list, { home(u"alpha.txt"_s) }); }));
         m_list->item(0)->setSelected(true);
         TestHelpers::invoke(m_window.get(), "onRemoveSelected");
         doubleClickAt(pos);
-        QCOMPARE(rows(m_list), (QStringList{ home(u"alpha.txt"_s), home(name) }));
+        QCOMPARE(rows(m_list), (QStringList { home(u"alpha.txt"_s), home(name) }));
     }
 }
 
@@ -303,10 +306,10 @@ void tst_MainWindow::addSelected_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("two files and a folder")
-            << QStringList{ u"gamma.txt"_s, u"sub"_s, u"alpha.txt"_s }
-            << QStringList{ u"gamma.txt"_s, u"alpha.txt"_s };
-    QTest::newRow("nothing selected") << QStringList{} << QStringList{};
-    QTest::newRow("only a folder") << QStringList{ u"sub"_s } << QStringList{};
+            << QStringList { u"gamma.txt"_s, u"sub"_s, u"alpha.txt"_s }
+            << QStringList { u"gamma.txt"_s, u"alpha.txt"_s };
+    QTest::newRow("nothing selected") << QStringList {} << QStringList {};
+    QTest::newRow("only a folder") << QStringList { u"sub"_s } << QStringList {};
 }
 
 void tst_MainWindow::addSelected()
@@ -342,18 +345,18 @@ void tst_MainWindow::showHidden()
     m_browser->selectionModel()->select(browserIndex(u".hidden.txt"_s),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     button(u"Add Selected \u2192"_s)->click();
-    QCOMPARE(rows(m_list), QStringList{ home(u".hidden.txt"_s) });
+    QCOMPARE(rows(m_list), QStringList { home(u".hidden.txt"_s) });
 
     QTest::mouseClick(check, Qt::LeftButton);
     QCOMPARE(m_model->filter(), QDir::Filters(0x6007));
     QTRY_COMPARE(browserIndex(u".hidden.txt"_s), QModelIndex());
-    QCOMPARE(rows(m_list), QStringList{ home(u".hidden.txt"_s) });
+    QCOMPARE(rows(m_list), QStringList { home(u".hidden.txt"_s) });
 }
 
 void tst_MainWindow::removeSelected()
 {
-    const QStringList all{ home(u"alpha.txt"_s), home(u"beta.txt"_s), home(u"gamma.txt"_s),
-                           home(u"sub/inner.txt"_s) };
+    const QStringList all { home(u"alpha.txt"_s), home(u"beta.txt"_s), home(u"gamma.txt"_s),
+                            home(u"sub/inner.txt"_s) };
     addFilesToList(m_list, all);
 
     TestHelpers::invoke(m_window.get(), "onRemoveSelected"); // nothing selected
@@ -362,7 +365,7 @@ void tst_MainWindow::removeSelected()
     m_list->item(0)->setSelected(true);
     m_list->item(2)->setSelected(true);
     button(u"Remove Selected"_s)->click();
-    QCOMPARE(rows(m_list), (QStringList{ all.at(1), all.at(3) }));
+    QCOMPARE(rows(m_list), (QStringList { all.at(1), all.at(3) }));
 }
 
 void tst_MainWindow::clearButton()
@@ -374,7 +377,7 @@ void tst_MainWindow::clearButton()
     clear->click();
     QCOMPARE(m_list->count(), 0);
     addFilesToList(m_list, { home(u"beta.txt"_s) });
-    QCOMPARE(rows(m_list), QStringList{ home(u"beta.txt"_s) });
+    QCOMPARE(rows(m_list), QStringList { home(u"beta.txt"_s) });
 }
 
 void tst_MainWindow::browseOutDir_data()
@@ -391,8 +394,7 @@ void tst_MainWindow::browseOutDir()
     auto *outDir = member<QLineEdit>("outDirEdit");
     outDir->setText(u"typed by hand"_s);
     ModalAnswerer answerer;
-    answerer.queue(accept ? ModalAnswerer::chooseFolder(home(u"sub"_s))
-                          : ModalAnswerer::cancel());
+    answerer.queue(accept ? ModalAnswerer::chooseFolder(home(u"sub"_s)) : ModalAnswerer::cancel());
     button(u"Browse\u2026"_s)->click();
 
     QCOMPARE(answerer.seen().size(), 1);

@@ -57,11 +57,11 @@ void tst_Startup::candidates_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("es_ES") << u"es_ES"_s << QStringList{ u"tessaro_es_ES"_s, u"tessaro_es"_s };
-    QTest::newRow("es_MX") << u"es_MX"_s << QStringList{ u"tessaro_es_MX"_s, u"tessaro_es"_s };
-    QTest::newRow("es_AR") << u"es_AR"_s << QStringList{ u"tessaro_es_AR"_s, u"tessaro_es"_s };
+    QTest::newRow("es_ES") << u"es_ES"_s << QStringList { u"tessaro_es_ES"_s, u"tessaro_es"_s };
+    QTest::newRow("es_MX") << u"es_MX"_s << QStringList { u"tessaro_es_MX"_s, u"tessaro_es"_s };
+    QTest::newRow("es_AR") << u"es_AR"_s << QStringList { u"tessaro_es_AR"_s, u"tessaro_es"_s };
     for (const char *other : { "en_US", "de_DE", "ca_ES", "eu_ES", "gl_ES", "C" })
-        QTest::newRow(other) << QString::fromLatin1(other) << QStringList{};
+        QTest::newRow(other) << QString::fromLatin1(other) << QStringList {};
 }
 
 void tst_Startup::candidates()

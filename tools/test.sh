@@ -1,10 +1,16 @@
 #!/bin/sh
 # Installs what is missing, builds Tessaro and runs every test headless.
-# With SANITIZE=1 it also builds and runs the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# With SANITIZE=1 it then builds the whole suite again with AddressSanitizer
+# and UndefinedBehaviorSanitizer (in build-asan) and runs it there too.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/setup.sh"
 "$here/tools/build.sh"
-build=${BUILD_DIR:-$here/build}
-ctest --test-dir "$build" --output-on-failure -j 2
+ctest --test-dir "${BUILD_DIR:-$here/build}" --output-on-failure -j 2
+
+if [ "${SANITIZE:-0}" = 1 ]; then
+    asan=${ASAN_BUILD_DIR:-$here/build-asan}
+    BUILD_DIR=$asan BUILD_TYPE=Debug "$here/tools/build.sh" \
+        -DTESSARO_SANITIZE=ON -DTESSARO_BUILD_BENCH=OFF
+    ctest --test-dir "$asan" --output-on-failure -j 2
+fi

@@ -22,5 +22,5 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }

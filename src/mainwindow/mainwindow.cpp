@@ -64,7 +64,8 @@ bool outputListedAsOther(const QString &outputPath, const QStringList &paths)
 // keys taken once instead of at every comparison.
 void sortByFolderThenName(QStringList &paths)
 {
-    struct Keyed {
+    struct Keyed
+    {
         QString folder;
         QString name;
         QString path;
@@ -149,7 +150,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(showHiddenCheck, &QAbstractButton::toggled, this, [this](bool checked) {
         fsModel->setFilter(checked ? BrowserFilter | QDir::Hidden : BrowserFilter);
     });
-    connect(addSelectedButton, &QAbstractButton::clicked, this, &MainWindow::onAddSelectedFromBrowser);
+    connect(addSelectedButton, &QAbstractButton::clicked, this,
+            &MainWindow::onAddSelectedFromBrowser);
 
     // Right pane: the list, its commands, the output target and the build.
     auto *rightPane = new QWidget(this);
@@ -242,12 +244,12 @@ void MainWindow::onAddFromJson()
 {
     bool ok = false;
     const QString text = QInputDialog::getMultiLineText(
-            this, tr("Paste JSON array"),
-            tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"), QString(), &ok);
+            this, tr("Paste JSON array"), tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"),
+            QString(), &ok);
     if (!ok || text.trimmed().isEmpty())
         return;
 
-    QJsonParseError error{};
+    QJsonParseError error {};
     error.error = QJsonParseError::NoError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
@@ -269,7 +271,7 @@ void MainWindow::onAddFromJson()
 
     QStringList paths;
     paths.reserve(array.size());
-    for (const QJsonValue &value : std::as_const(array))
+    for (const auto &value : std::as_const(array))
         paths.append(value.toString());
     addFilesToList(fileList, paths);
 }
@@ -311,8 +313,8 @@ bool MainWindow::byFolderThenName(const QString &a, const QString &b)
 {
     const QFileInfo infoA(a);
     const QFileInfo infoB(b);
-    const int folder = QString::compare(infoA.absolutePath(), infoB.absolutePath(),
-                                        Qt::CaseInsensitive);
+    const int folder =
+            QString::compare(infoA.absolutePath(), infoB.absolutePath(), Qt::CaseInsensitive);
     if (folder != 0)
         return folder < 0;
     return QString::compare(infoA.fileName(), infoB.fileName(), Qt::CaseInsensitive) < 0;
@@ -378,8 +380,7 @@ void MainWindow::onBuild()
     if (!replaceWhole) {
         output.setDirectWriteFallback(true);
         if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            QMessageBox::critical(this, tr("Write failed"), output.errorString(),
-                                  QMessageBox::Ok);
+            QMessageBox::critical(this, tr("Write failed"), output.errorString(), QMessageBox::Ok);
             return;
         }
     }
@@ -416,8 +417,7 @@ void MainWindow::onBuild()
             progressBar->setValue(oldValue);
             refuseListedOutput();
         } else {
-            QMessageBox::critical(this, tr("Write failed"), writer.errorString(),
-                                  QMessageBox::Ok);
+            QMessageBox::critical(this, tr("Write failed"), writer.errorString(), QMessageBox::Ok);
         }
         return;
     }

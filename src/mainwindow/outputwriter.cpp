@@ -5,10 +5,10 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
-#  include <fcntl.h>
-#  include <sys/stat.h>
-#  include <unistd.h>
-#  include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace {
@@ -18,7 +18,7 @@ constexpr char CarriageReturn = '\r';
 
 // Files at least this large are copied by the kernel where it can; below it
 // the system calls cost more than the copy through our own buffer.
-constexpr qint64 KernelCopyThreshold = 256 * 1024;
+constexpr qint64 KernelCopyThreshold = Q_INT64_C(256) * 1024;
 
 QString notRegularFile()
 {
@@ -88,7 +88,7 @@ bool InputFile::open(const QString &path)
         m_error = qt_error_string(errno);
         return false;
     }
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0) {
         m_error = qt_error_string(errno);
         return false;
@@ -97,10 +97,10 @@ bool InputFile::open(const QString &path)
         m_error = notRegularFile();
         return false;
     }
-#  ifndef Q_OS_LINUX
+#ifndef Q_OS_LINUX
     // Linux ignores O_NONBLOCK on regular files; elsewhere reads must block.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-#  endif
+#endif
     size = st.st_size;
     device = quint64(st.st_dev);
     inode = quint64(st.st_ino);
@@ -141,6 +141,7 @@ qint64 InputFile::read(char *data, qint64 maxSize)
 #endif
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it moves the read position
 bool InputFile::seek(qint64 offset)
 {
 #ifdef Q_OS_UNIX
@@ -168,7 +169,7 @@ bool OutputWriter::canIdentifyInputs()
 void OutputWriter::refuseInput(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    struct stat st {};
+    struct stat st = {};
     m_hasRefused = ::stat(QFile::encodeName(path).constData(), &st) == 0;
     m_refusedDevice = quint64(st.st_dev);
     m_refusedInode = quint64(st.st_ino);

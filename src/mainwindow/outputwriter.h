@@ -39,10 +39,11 @@ public:
 
     QString errorString() const { return m_error; }
 
-    static constexpr qint64 ChunkSize = 1024 * 1024;
+    static constexpr qint64 ChunkSize = Q_INT64_C(1024) * 1024;
 
 private:
-    struct Copy {
+    struct Copy
+    {
         qint64 bytes = 0;
         char last = 0;
         bool readFailed = false;

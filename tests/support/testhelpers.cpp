@@ -29,8 +29,10 @@ void ModalAnswerer::poll()
         return;
     m_last = modal;
 
-    Seen seen{ QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {},
-               std::chrono::steady_clock::now() };
+    Seen seen { QString::fromLatin1(modal->metaObject()->className()),
+                modal->windowTitle(),
+                {},
+                std::chrono::steady_clock::now() };
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         seen.text = box->text();
     else if (auto *input = qobject_cast<QInputDialog *>(modal))
@@ -117,9 +119,8 @@ QByteArray readFile(const QString &path)
 
 QStringList filesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                          | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 void invoke(MainWindow *window, const char *slot)

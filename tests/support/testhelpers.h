@@ -27,7 +27,8 @@ class ModalAnswerer : public QObject
 public:
     using Answer = std::function<void(QWidget *)>;
 
-    struct Seen {
+    struct Seen
+    {
         QString className;
         QString title;
         QString text;
