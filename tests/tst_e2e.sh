@@ -67,7 +67,9 @@ xdotool key Tab Tab space
 dialog=$(window '^Paste JSON array')
 xdotool windowfocus --sync "$dialog"
 log "JSON dialog $dialog"
-xdotool type --delay 15 "[\"$outside/extra.txt\", \"$home/ñandú.txt\", \"$home/windows.txt\", \"$home/sub/inner.txt\"]"
+# The non-ASCII name goes in as JSON escapes: typing characters that are
+# not on the keyboard map races with xdotool's remapping of a spare key.
+xdotool type --delay 15 "[\"$outside/extra.txt\", \"$home/\\u00f1and\\u00fa.txt\", \"$home/windows.txt\", \"$home/sub/inner.txt\"]"
 xdotool key shift+Tab shift+Tab Return          # Cancel, then OK, pressed
 sleep 0.5
 if xdotool search --name '^Paste JSON array' >/dev/null; then

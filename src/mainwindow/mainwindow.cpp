@@ -328,6 +328,11 @@ void MainWindow::refuseListedOutput()
                          QMessageBox::Ok);
 }
 
+void MainWindow::reportWriteFailure(const QString &description)
+{
+    QMessageBox::critical(this, tr("Write failed"), description, QMessageBox::Ok);
+}
+
 void MainWindow::onBuild()
 {
     QStringList paths;
@@ -380,7 +385,7 @@ void MainWindow::onBuild()
     if (!replaceWhole) {
         output.setDirectWriteFallback(true);
         if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            QMessageBox::critical(this, tr("Write failed"), output.errorString(), QMessageBox::Ok);
+            reportWriteFailure(output.errorString());
             return;
         }
     }
@@ -417,12 +422,12 @@ void MainWindow::onBuild()
             progressBar->setValue(oldValue);
             refuseListedOutput();
         } else {
-            QMessageBox::critical(this, tr("Write failed"), writer.errorString(), QMessageBox::Ok);
+            reportWriteFailure(writer.errorString());
         }
         return;
     }
     if (!output.commit()) {
-        QMessageBox::critical(this, tr("Write failed"), output.errorString(), QMessageBox::Ok);
+        reportWriteFailure(output.errorString());
         return;
     }
 

@@ -32,6 +32,7 @@ private slots:
 
 private:
     void refuseListedOutput();
+    void reportWriteFailure(const QString &description);
 
     QFileSystemModel *fsModel;
     QTreeView *browserView;

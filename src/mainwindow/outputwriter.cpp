@@ -1,11 +1,10 @@
 #include "outputwriter.h"
 
-#include <QCoreApplication>
+#include "inputfile.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -20,11 +19,6 @@ constexpr char CarriageReturn = '\r';
 // the system calls cost more than the copy through our own buffer.
 constexpr qint64 KernelCopyThreshold = Q_INT64_C(256) * 1024;
 
-QString notRegularFile()
-{
-    return QCoreApplication::translate("MainWindow", "Not a regular file");
-}
-
 bool endsLine(char c)
 {
     return c == LineFeed || c == CarriageReturn;
@@ -37,119 +31,6 @@ QByteArray placeholder(const QString &path, const QString &description)
 }
 
 } // namespace
-
-// One input, open for reading for the length of its record. On Unix it is a
-// plain descriptor: opening never blocks (a path that has turned into a
-// named pipe or a device since it was listed is refused before it is read),
-// its identity comes with the one fstat() the open needs, and reading ends
-// on the system's own end-of-file.
-class InputFile
-{
-public:
-    InputFile() = default;
-    InputFile(const InputFile &) = delete;
-    InputFile &operator=(const InputFile &) = delete;
-    ~InputFile();
-
-    bool open(const QString &path);
-    qint64 read(char *data, qint64 size);
-    bool seek(qint64 offset);
-    QString errorString() const { return m_error; }
-
-    qint64 size = 0;
-    quint64 device = 0;
-    quint64 inode = 0;
-#ifdef Q_OS_UNIX
-    int fd = -1;
-#else
-    QFile file;
-#endif
-
-private:
-    QString m_error;
-};
-
-InputFile::~InputFile()
-{
-#ifdef Q_OS_UNIX
-    if (fd >= 0)
-        ::close(fd);
-#endif
-}
-
-bool InputFile::open(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        m_error = qt_error_string(errno);
-        return false;
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        m_error = qt_error_string(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        m_error = notRegularFile();
-        return false;
-    }
-#ifndef Q_OS_LINUX
-    // Linux ignores O_NONBLOCK on regular files; elsewhere reads must block.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-#endif
-    size = st.st_size;
-    device = quint64(st.st_dev);
-    inode = quint64(st.st_ino);
-    return true;
-#else
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        m_error = notRegularFile();
-        return false;
-    }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        m_error = file.errorString();
-        return false;
-    }
-    size = file.size();
-    return true;
-#endif
-}
-
-qint64 InputFile::read(char *data, qint64 maxSize)
-{
-#ifdef Q_OS_UNIX
-    ssize_t n = 0;
-    do {
-        n = ::read(fd, data, size_t(maxSize));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        m_error = qt_error_string(errno);
-    return n;
-#else
-    // QFile reads until the buffer is full or the file ends, and reports an
-    // error only on a call that read nothing: the caller reads until 0 or -1.
-    const qint64 n = file.read(data, maxSize);
-    if (n < 0)
-        m_error = file.errorString();
-    return n;
-#endif
-}
-
-// NOLINTNEXTLINE(readability-make-member-function-const): it moves the read position
-bool InputFile::seek(qint64 offset)
-{
-#ifdef Q_OS_UNIX
-    return ::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset);
-#else
-    return file.seek(offset);
-#endif
-}
 
 OutputWriter::OutputWriter(QFileDevice *output)
     : m_output(output)
@@ -186,7 +67,7 @@ bool OutputWriter::writeRecord(const QString &path, bool withHeader)
     InputFile input;
     if (!input.open(path))
         return append(placeholder(path, input.errorString())) && append(&LineFeed, 1);
-    if (m_hasRefused && input.device == m_refusedDevice && input.inode == m_refusedInode) {
+    if (m_hasRefused && input.isFile(m_refusedDevice, m_refusedInode)) {
         m_refused = true;
         return false;
     }
@@ -248,7 +129,7 @@ bool OutputWriter::failed()
 bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
 {
 #ifdef Q_OS_LINUX
-    if (input.size < KernelCopyThreshold)
+    if (input.size() < KernelCopyThreshold)
         return true;
     if (!flush())
         return false;
@@ -257,7 +138,7 @@ bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
     loff_t outOffset = m_output->pos();
     for (;;) {
         const ssize_t n =
-                ::copy_file_range(input.fd, &inOffset, out, &outOffset, 64 * ChunkSize, 0);
+                ::copy_file_range(input.handle(), &inOffset, out, &outOffset, 64 * ChunkSize, 0);
         if (n > 0 || (n < 0 && errno == EINTR))
             continue;
         break;
@@ -265,7 +146,7 @@ bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
     if (inOffset == 0)
         return true;
     copy.bytes = inOffset;
-    if (::pread(input.fd, &copy.last, 1, inOffset - 1) != 1)
+    if (::pread(input.handle(), &copy.last, 1, inOffset - 1) != 1)
         copy.last = 0;
     // Keep Qt's idea of the output position, and the input's, in step.
     if (!m_output->seek(outOffset))
