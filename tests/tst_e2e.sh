@@ -8,15 +8,10 @@
 set -euo pipefail
 build=$1
 screenshot_out=${2:-}
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in xvfb-run xdotool import convert; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+. "$(dirname "$0")/support/common.sh"
+require xvfb-run xdotool import convert
+make_scratch
+install_program "$build"
 
 home=$work/home
 outside=$work/outside

@@ -6,15 +6,10 @@
 # Usage: tst_installed.sh BUILD_DIR
 set -euo pipefail
 build=$1
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in xvfb-run xdotool xprop import convert; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+. "$(dirname "$0")/support/common.sh"
+require xvfb-run xdotool xprop import convert
+make_scratch
+install_program "$build"
 for f in bin/tessaro share/applications/tessaro.desktop share/icons/hicolor/scalable/apps/tessaro.svg; do
     [ -e "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done

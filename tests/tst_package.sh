@@ -4,9 +4,9 @@
 # Usage: tst_package.sh BUILD_DIR
 set -euo pipefail
 build=$1
-command -v dpkg-shlibdeps >/dev/null || { echo "SKIP: dpkg-dev is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/support/common.sh"
+require cpack dpkg-deb dpkg-shlibdeps
+make_scratch
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >/dev/null
 deb=$(ls "$work"/*.deb)
 dpkg-deb --info "$deb" > "$work/info.txt"

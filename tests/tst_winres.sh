@@ -5,12 +5,9 @@
 # Usage: tst_winres.sh SOURCE_DIR
 set -euo pipefail
 src=$1
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in x86_64-w64-mingw32-windres x86_64-w64-mingw32-ld wrestool icotool; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/support/common.sh"
+require x86_64-w64-mingw32-windres x86_64-w64-mingw32-ld wrestool icotool python3
+make_scratch
 cd "$src/resources/icons"
 x86_64-w64-mingw32-windres --preprocessor=cpp tessaro.rc -O coff -o "$work/tessaro.res.o"
 # Linked into an empty DLL, the resources are laid out as in the executable.

@@ -7,7 +7,7 @@ packages="cmake ninja-build g++ pkg-config
 qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libqt6svg6
 qt6-translations-l10n libgl-dev
 xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core clang-format clang-tidy
-librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file"
+librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file python3"
 
 missing=""
 for p in $packages; do

@@ -1,0 +1,21 @@
+# Shared by the script tests (sourced). A test that lacks a tool says SKIP
+# and exits 77, which CTest counts as skipped.
+skip() { echo "SKIP: $*"; exit 77; }
+
+require() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed (tools/setup.sh installs it)"
+    done
+}
+
+# A scratch folder in $work, removed when the test ends.
+make_scratch() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+}
+
+# `cmake --install` of the build folder into $prefix inside the scratch folder.
+install_program() {
+    prefix=$work/prefix
+    cmake --install "$1" --prefix "$prefix" >/dev/null
+}
