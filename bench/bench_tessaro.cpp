@@ -28,6 +28,7 @@
 #include <cstdio>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -192,6 +193,9 @@ Row Bench::build(const QString &name, const QStringList &files, bool headers, bo
     QList<double> tessaro, reference, floor, cpuT, cpuR;
     qint64 peak = 0;
     for (int run = 0; run < m_runs; ++run) {
+        // Each timed run starts with nothing left to write back from the
+        // runs before it, which would otherwise slow whichever comes next.
+        ::sync();
         ModalAnswerer answerer;
         answerer.setInterval(1);
         std::chrono::steady_clock::time_point start;
@@ -210,9 +214,11 @@ Row Bench::build(const QString &name, const QStringList &files, bool headers, bo
 
         if (!m_withReference)
             continue;
+        ::sync();
         const Sample r = measureCat(files, catOutput, true);
         reference.append(r.seconds);
         cpuR.append(r.cpu);
+        ::sync();
         floor.append(measureCat(files, catOutput, false).seconds);
     }
     QFile::remove(catOutput);
