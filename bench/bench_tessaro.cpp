@@ -192,7 +192,7 @@ Row Bench::build(const QString &name, const QStringList &files, bool headers, bo
 
     QList<double> tessaro, reference, floor, cpuT, cpuR;
     qint64 peak = 0;
-    for (int run = 0; run < m_runs; ++run) {
+    const auto runTessaro = [&] {
         // Each timed run starts with nothing left to write back from the
         // runs before it, which would otherwise slow whichever comes next.
         ::sync();
@@ -211,15 +211,22 @@ Row Bench::build(const QString &name, const QStringList &files, bool headers, bo
         tessaro.append(s.seconds);
         cpuT.append(s.cpu);
         peak = std::max(peak, s.peakKiB);
-
-        if (!m_withReference)
-            continue;
+    };
+    const auto runReference = [&] {
         ::sync();
         const Sample r = measureCat(files, catOutput, true);
         reference.append(r.seconds);
         cpuR.append(r.cpu);
         ::sync();
         floor.append(measureCat(files, catOutput, false).seconds);
+    };
+    // Tessaro and the reference take turns at going first.
+    for (int run = 0; run < m_runs; ++run) {
+        if (run % 2 == 1 && m_withReference)
+            runReference();
+        runTessaro();
+        if (run % 2 == 0 && m_withReference)
+            runReference();
     }
     QFile::remove(catOutput);
     QFile::remove(output);
@@ -314,7 +321,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(u"Times Tessaro's build and list operations against cat "
                                      u"and the least work the same job needs."_s);
     parser.addHelpOption();
-    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s, u"3"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s, u"6"_s);
     const QCommandLineOption bigOption(u"big-mib"_s, u"Size of the one big file."_s, u"MiB"_s,
                                        u"1024"_s);
     const QCommandLineOption smallOption(u"small-files"_s, u"Number of small files."_s, u"n"_s,
