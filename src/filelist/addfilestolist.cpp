@@ -16,12 +16,17 @@ bool isCleanAbsolute(const QString &path)
     const qsizetype n = path.size();
     if (n < 2 || path.front() != u'/' || path.back() == u'/')
         return false;
+    const QChar *c = path.constData();
+    // Past the end counts as a separator, so "/." and "/.." at the end are
+    // caught like "/./" and "/../".
+    const auto at = [&](qsizetype i) { return i < n ? c[i] : QChar(u'/'); };
     for (qsizetype i = 0; i < n; ++i) {
-        if (path.at(i) != u'/')
+        if (c[i] != u'/')
             continue;
-        const QStringView rest = QStringView(path).mid(i + 1);
-        if (rest.startsWith(u'/') || rest == u"." || rest == u".." || rest.startsWith(u"./")
-            || rest.startsWith(u"../"))
+        const QChar next = at(i + 1);
+        if (next == u'/')
+            return false;
+        if (next == u'.' && (at(i + 2) == u'/' || (at(i + 2) == u'.' && at(i + 3) == u'/')))
             return false;
     }
     return true;
