@@ -291,8 +291,7 @@ void tst_MainWindow::doubleClick()
 
     if (added) {
         // Removed, then double-clicked again: back at the end of the list.
-        QVERIFY(QMetaObject::invokeMethod(
-                m_window.get(), [this] { addFilesToList(m_list, { home(u"alpha.txt"_s) }); }));
+        addFilesToList(m_list, { home(u"alpha.txt"_s) });
         m_list->item(0)->setSelected(true);
         TestHelpers::invoke(m_window.get(), "onRemoveSelected");
         doubleClickAt(pos);
