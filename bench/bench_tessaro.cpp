@@ -249,21 +249,26 @@ QList<Row> Bench::addFiles(int count)
     }
 
     QList<double> first, again, reference, json, jsonWhole;
+    const auto check = [&] {
+        int files = 0;
+        for (const QString &p : std::as_const(paths)) {
+            const QFileInfo info(p);
+            files += info.exists() && info.isFile();
+        }
+        if (files != count)
+            qWarning("only %d of %d files found", files, count);
+    };
     for (int run = 0; run < m_runs; ++run) {
         MainWindow window;
         window.show();
         auto *list = window.findChild<FileListWidget *>(u"fileList"_s);
+        // The reference takes turns at going first, as in the builds.
+        if (run % 2 == 1)
+            reference.append(measureSelf(check).seconds);
         first.append(measureSelf([&] { addFilesToList(list, paths); }).seconds);
         again.append(measureSelf([&] { addFilesToList(list, paths); }).seconds);
-        reference.append(measureSelf([&] {
-                             int files = 0;
-                             for (const QString &p : std::as_const(paths)) {
-                                 const QFileInfo info(p);
-                                 files += info.exists() && info.isFile();
-                             }
-                             if (files != count)
-                                 qWarning("only %d of %d files found", files, count);
-                         }).seconds);
+        if (run % 2 == 0)
+            reference.append(measureSelf(check).seconds);
 
         MainWindow jsonWindow;
         jsonWindow.show();
