@@ -60,33 +60,11 @@ double cpuSeconds(int who)
             + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-qint64 statusKiB(const char *field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Resets the kernel's resident high-water mark, so that VmHWM afterwards is
-// the peak of what runs in between.
-void resetPeak()
-{
-    QFile clear(u"/proc/self/clear_refs"_s);
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 template<typename F>
 Sample measureSelf(F &&run)
 {
-    resetPeak();
-    const qint64 before = statusKiB("VmRSS:");
+    TestHelpers::resetPeakMemory();
+    const qint64 before = TestHelpers::statusKiB("VmRSS:");
     const double cpu = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
@@ -94,7 +72,7 @@ Sample measureSelf(F &&run)
     Sample s;
     s.seconds = double(timer.nsecsElapsed()) / 1e9;
     s.cpu = cpuSeconds(RUSAGE_SELF) - cpu;
-    s.peakKiB = statusKiB("VmHWM:") - before;
+    s.peakKiB = TestHelpers::statusKiB("VmHWM:") - before;
     return s;
 }
 

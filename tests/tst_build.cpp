@@ -791,22 +791,11 @@ void tst_Build::sparseFourGiBWithFlatMemory()
     }
     addFilesToList(m_list, { sparse });
 
-    QFile clear(u"/proc/self/clear_refs"_s);
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    if (!TestHelpers::resetPeakMemory())
         QSKIP("cannot reset the resident high-water mark here");
-    clear.close();
-    const auto kib = [](const char *field) {
-        QFile status(u"/proc/self/status"_s);
-        status.open(QIODevice::ReadOnly);
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith(field))
-                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-        }
-        return -1LL;
-    };
-    const qint64 before = kib("VmRSS:");
+    const qint64 before = TestHelpers::statusKiB("VmRSS:");
     const auto seen = build();
-    const qint64 peak = kib("VmHWM:");
+    const qint64 peak = TestHelpers::statusKiB("VmHWM:");
     qInfo("resident peak %lld KiB above the %lld KiB before the build", peak - before, before);
     QCOMPARE(seen.first().title, u"Done"_s);
     QVERIFY2(peak - before < 16 * 1024, "the build's memory grew with its input");

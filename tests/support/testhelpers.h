@@ -61,6 +61,12 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 QStringList filesIn(const QString &folder);
 
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
+qint64 statusKiB(const char *field);
+// Resets the kernel's resident high-water mark, so that VmHWM afterwards is
+// the peak of what runs in between. Returns false where that is not possible.
+bool resetPeakMemory();
+
 // Invokes a private slot of the window by name, as a connected signal would.
 void invoke(MainWindow *window, const char *slot);
 
