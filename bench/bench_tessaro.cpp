@@ -342,7 +342,10 @@ int main(int argc, char *argv[])
         const qint64 mib = parser.value(bigOption).toLongLong();
         const QString big = dir.filePath(u"big.bin"_s);
         QFile file(big);
-        file.open(QIODevice::WriteOnly);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(big));
+            return 1;
+        }
         QByteArray block(1024 * 1024, Qt::Uninitialized);
         for (qint64 i = 0; i < mib; ++i) {
             for (qsizetype j = 0; j < block.size(); j += 64)
@@ -367,9 +370,10 @@ int main(int argc, char *argv[])
             const QString name = dir.filePath(u"small/%1/%2.txt"_s.arg(i / 500).arg(i));
             if (i % 500 == 0)
                 QDir().mkpath(QFileInfo(name).absolutePath());
-            QFile f(name);
-            f.open(QIODevice::WriteOnly);
-            f.write(bytes + '\n');
+            if (!TestHelpers::writeFile(name, bytes + '\n')) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+                return 1;
+            }
             files.append(name);
         }
         rows.append(bench.build(u"2. %1 files of %2 KiB, headers on"_s.arg(count).arg(

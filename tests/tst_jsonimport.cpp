@@ -74,7 +74,7 @@ void tst_JsonImport::import_data()
     QTest::addColumn<QString>("text"); // {d} stands for the test folder
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QStringList>("added"); // names under the test folder
-    QTest::addColumn<QString>("boxText"); // empty: no box; "*" any parser description
+    QTest::addColumn<QString>("boxText"); // empty: no box
 
     const QString shape = u"Must be an array of paths or {\"files\": [...]}."_s;
     QTest::newRow("array of paths") << u"[\"{d}/a.txt\", \"{d}/b.txt\"]"_s << false
@@ -93,9 +93,10 @@ void tst_JsonImport::import_data()
             << u"{\"paths\": [\"{d}/a.txt\"]}"_s << false << QStringList {} << shape;
     QTest::newRow("Files in other case")
             << u"{\"Files\": [\"{d}/a.txt\"]}"_s << false << QStringList {} << shape;
-    // Whether a lone string is refused by the parser or as the wrong shape
-    // depends on the Qt version; either way it gets the box.
-    QTest::newRow("top-level string") << u"\"{d}/a.txt\""_s << false << QStringList {} << u"*"_s;
+    // The parser refuses a lone string itself, so the box carries its
+    // description rather than the shape message.
+    QTest::newRow("top-level string")
+            << u"\"{d}/a.txt\""_s << false << QStringList {} << u"illegal value"_s;
     QTest::newRow("numbers and booleans")
             << u"[1, 2.5, true, false, null, [], {}]"_s << false << QStringList {} << QString();
     QTest::newRow("mixed valid, invalid, missing, folder")
@@ -114,12 +115,19 @@ void tst_JsonImport::import_data()
     QTest::newRow("white space only") << u" \n\t \n"_s << false << QStringList {} << QString();
     QTest::newRow("nothing entered") << QString() << false << QStringList {} << QString();
     QTest::newRow("cancel") << u"[\"{d}/a.txt\"]"_s << true << QStringList {} << QString();
+    // The parser's description of a document that ends inside an array
+    // changed after 6.4 (measured on 6.4.2 and 6.11.2).
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    const QString unterminated = u"unterminated array"_s;
+#else
+    const QString unterminated = u"unterminated string"_s;
+#endif
     QTest::newRow("missing closing bracket")
-            << u"[\"{d}/a.txt\""_s << false << QStringList {} << u"*"_s;
+            << u"[\"{d}/a.txt\""_s << false << QStringList {} << unterminated;
     // "\u" must start a code point; other undefined escapes the parser
     // reads leniently as the letter itself.
-    QTest::newRow("single backslashes")
-            << u"[\"C:\\users\\me\\a.txt\"]"_s << false << QStringList {} << u"*"_s;
+    QTest::newRow("single backslashes") << u"[\"C:\\users\\me\\a.txt\"]"_s << false
+                                        << QStringList {} << u"invalid escape sequence"_s;
     QTest::newRow("single backslashes read as letters")
             << u"[\"{d}\\/\\a.txt\"]"_s << false << QStringList { u"a.txt"_s } << QString();
     QTest::newRow("doubled backslashes")
@@ -128,8 +136,8 @@ void tst_JsonImport::import_data()
             << u"[\"{d}/ñandú €.txt\"]"_s << false << QStringList { u"ñandú €.txt"_s } << QString();
     QTest::newRow("escaped non-ASCII path") << u"[\"{d}/\\u00f1and\\u00fa \\u20ac.txt\"]"_s << false
                                             << QStringList { u"ñandú €.txt"_s } << QString();
-    QTest::newRow("trailing garbage")
-            << u"[\"{d}/a.txt\"] x"_s << false << QStringList {} << u"*"_s;
+    QTest::newRow("trailing garbage") << u"[\"{d}/a.txt\"] x"_s << false << QStringList {}
+                                      << u"garbage at the end of the document"_s;
 }
 
 void tst_JsonImport::import()
@@ -155,17 +163,7 @@ void tst_JsonImport::import()
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.at(1).className, u"QMessageBox"_s);
     QCOMPARE(seen.at(1).title, u"Invalid JSON"_s);
-    if (boxText == u"*"_s) {
-        // The parser's own description, without the offset.
-        QJsonParseError error {};
-        QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError)
-            QCOMPARE(seen.at(1).text, u"Must be an array of paths or {\"files\": [...]}."_s);
-        else
-            QCOMPARE(seen.at(1).text, error.errorString());
-    } else {
-        QCOMPARE(seen.at(1).text, boxText);
-    }
+    QCOMPARE(seen.at(1).text, boxText);
 }
 
 void tst_JsonImport::dialogTexts()

@@ -1,0 +1,94 @@
+#!/bin/sh
+# Builds Tessaro and runs the whole suite on current Qt (Debian forky,
+# Qt 6.11) inside a forky root made with debootstrap. The root is kept
+# (in $FORKY_ROOT, /var/tmp/tessaro-forky by default), so a second run goes
+# straight to building. Needs root, or sudo.
+#
+# The build must be warning-free: -Werror=deprecated-declarations, and any
+# line of the configure or build output that mentions a warning fails it.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+root=${FORKY_ROOT:-/var/tmp/tessaro-forky}
+packages="cmake ninja-build g++ qt6-base-dev qt6-tools-dev qt6-tools-dev-tools
+qt6-l10n-tools qt6-svg-dev qt6-svg-plugins qt6-translations-l10n fonts-dejavu-core"
+
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo FORKY_ROOT="$root" "$0" "$@"
+fi
+
+# The mirror this machine's own apt sources name.
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources 2>/dev/null \
+    | grep -oE 'https?://[^ ]+/debian/?( |$)' | grep -v security | head -n 1 | tr -d ' ')
+mirror=${mirror:-http://deb.debian.org/debian}
+
+mounted_below() {
+    awk -v r="$1" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/mounts
+}
+
+# Everything mounted inside the root goes before the root is used again,
+# removed or left behind; nothing of the host's is ever bound into it.
+release_mounts() {
+    for m in $(mounted_below "$root" | sort -r); do
+        umount "$m" 2>/dev/null || umount -l "$m" || true
+    done
+}
+trap release_mounts EXIT
+trap 'exit 130' INT TERM HUP
+release_mounts
+
+in_root() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+stamp="$root/.tessaro-packages"
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$(echo $packages)" ]; then
+    if [ ! -x "$root/usr/bin/apt-get" ]; then
+        command -v debootstrap >/dev/null || {
+            apt-get update -qq
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+        }
+        [ -z "$(mounted_below "$root")" ] || { echo "forky: $root still has mounts" >&2; exit 1; }
+        rm -rf "$root"
+        echo "forky: debootstrap from $mirror into $root"
+        # debootstrap has no script named forky yet; sid's works for it.
+        debootstrap --variant=minbase forky "$root" "$mirror" \
+            /usr/share/debootstrap/scripts/sid >"$root.debootstrap.log" 2>&1 || {
+            tail -n 20 "$root.debootstrap.log" >&2
+            exit 1
+        }
+        # The suite's Release file is signed but past its Valid-Until date.
+        echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99tessaro"
+    fi
+    mount -t proc proc "$root/proc"
+    echo "forky: installing the build dependencies"
+    in_root apt-get update -qq
+    in_root apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends $packages >/dev/null
+    echo $packages >"$stamp"
+    release_mounts
+fi
+
+mount -t proc proc "$root/proc"
+qt=$(in_root dpkg-query -W -f='${Version}' qt6-base-dev)
+echo "forky: Qt $qt, $(in_root g++ --version | head -n 1)"
+
+# A fresh copy of the checkout and a clean build each time, so that every
+# warning shows up in this run's output.
+rm -rf "$root/work"
+mkdir -p "$root/work/src"
+(cd "$here" && tar --exclude=./.git --exclude='./build*' --exclude='./_build*' -cf - .) \
+    | tar -C "$root/work/src" -xf -
+
+log="$root/work/build.log"
+status=0
+in_root sh -c 'cmake -S /work/src -B /work/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS=-Werror=deprecated-declarations \
+    && cmake --build /work/build' >"$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || grep -qi 'warning' "$log"; then
+    cat "$log"
+    echo "forky: the build failed or printed warnings" >&2
+    exit 1
+fi
+echo "forky: built without a warning"
+in_root ctest --test-dir /work/build --output-on-failure -j 2
