@@ -230,8 +230,7 @@ QList<Row> Bench::addFiles(int count)
     const auto check = [&] {
         int files = 0;
         for (const QString &p : std::as_const(paths)) {
-            const QFileInfo info(p);
-            files += info.exists() && info.isFile();
+            files += QFileInfo(p).isFile(); // one stat: false where nothing exists
         }
         if (files != count)
             qWarning("only %d of %d files found", files, count);

@@ -15,8 +15,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,9 +64,11 @@ private slots:
     void listedOutputRefused_data();
     void listedOutputRefused();
     void readErrorAfterOpen();
+    void busyCursorWhileBuilding();
 
     void changedAfterListing_data();
     void changedAfterListing();
+    void pipeWithWaitingWriterNeverOpened();
     void symbolicLinkOutput();
     void outputPermissionsKept();
     void badOutputNames_data();
@@ -89,6 +94,7 @@ private:
     FileListWidget *m_list = nullptr;
     QString m_cwd;
     bool m_inputsChanged = false;
+    bool m_boxOverBusyCursor = false;
 };
 
 void tst_Build::initTestCase()
@@ -111,6 +117,8 @@ void tst_Build::init()
 void tst_Build::cleanup()
 {
     QVERIFY2(!m_inputsChanged, "a build changed one of its inputs");
+    QVERIFY2(!m_boxOverBusyCursor, "a box showed while the busy cursor was still set");
+    QVERIFY2(!QGuiApplication::overrideCursor(), "the busy cursor outlived the build");
     m_window.reset();
     QDir::setCurrent(m_cwd);
 }
@@ -131,6 +139,8 @@ QList<ModalAnswerer::Seen> tst_Build::build()
             qCritical("input changed by the build: %s", qPrintable(it.key()));
         m_inputsChanged = m_inputsChanged || checksum(it.key()) != it.value();
     }
+    for (const auto &box : answerer.seen())
+        m_boxOverBusyCursor = m_boxOverBusyCursor || box.overBusyCursor;
     return answerer.seen();
 }
 
@@ -477,6 +487,10 @@ void tst_Build::writeFailureKeepsEarlierOutput()
     const QByteArray earlier = "earlier output\n";
     QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
     QCOMPARE(listFiles(files).size(), files.size());
+    // What an earlier build left on the bar stays there.
+    auto *progress = member<QProgressBar>("progressBar");
+    progress->setRange(0, 7);
+    progress->setValue(5);
 
     rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -494,6 +508,9 @@ void tst_Build::writeFailureKeepsEarlierOutput()
     QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
     QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
+    QCOMPARE(progress->minimum(), 0);
+    QCOMPARE(progress->maximum(), 7);
+    QCOMPARE(progress->value(), 5);
 }
 
 void tst_Build::listedOutputRefused_data()
@@ -565,6 +582,30 @@ void tst_Build::readErrorAfterOpen()
              u"Wrote 2 files to "_s + path(u"out/output.txt"_s));
 }
 
+// The wait cursor shows from the first written record to the last, and is
+// gone before the box that ends the build, whichever box that is.
+void tst_Build::busyCursorWhileBuilding()
+{
+    listFiles({ { u"a.txt"_s, "a" }, { u"b.txt"_s, "b" } });
+    QList<Qt::CursorShape> during;
+    connect(member<QProgressBar>("progressBar"), &QProgressBar::valueChanged, this, [&] {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        during.append(cursor ? cursor->shape() : Qt::ArrowCursor);
+    });
+    auto seen = build();
+    QCOMPARE(seen.first().title, u"Done"_s);
+    QVERIFY(!during.isEmpty());
+    QVERIFY(std::all_of(during.cbegin(), during.cend(),
+                        [](Qt::CursorShape shape) { return shape == Qt::WaitCursor; }));
+    QVERIFY(!seen.first().overBusyCursor);
+
+    setOutput(path(u"out"_s), u"a/b.txt"_s); // refused before writing
+    seen = build();
+    QCOMPARE(seen.first().title, u"Invalid name"_s);
+    QVERIFY(!seen.first().overBusyCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
 void tst_Build::changedAfterListing_data()
 {
     QTest::addColumn<QString>("replacement");
@@ -607,6 +648,32 @@ void tst_Build::changedAfterListing()
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
     QCOMPARE(member<QLabel>("statusLabel")->text(),
              u"Wrote 3 files to "_s + path(u"out/output.txt"_s));
+}
+
+// A writer waiting for a reader on a named pipe that took a listed file's
+// place must go on waiting: the build does not open the pipe at all.
+void tst_Build::pipeWithWaitingWriterNeverOpened()
+{
+    const QString x = listFiles({ { u"x"_s, "x\n" } }).first();
+    QVERIFY(QFile::remove(x));
+    const QByteArray name = QFile::encodeName(x);
+    QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+
+    std::atomic<int> writer { -1 };
+    std::thread waiting([&] { writer = ::open(name.constData(), O_WRONLY | O_CLOEXEC); });
+    const auto seen = build();
+    QTest::qWait(100);
+    const bool released = writer.load() >= 0;
+
+    // Let the writer go in any case before checking.
+    const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    waiting.join();
+    ::close(writer);
+    ::close(reader);
+    QVERIFY2(!released, "the build opened the pipe");
+    QCOMPARE(seen.first().title, u"Done"_s);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)),
+             "<ERROR reading " + name + ": Not a regular file>\n\n");
 }
 
 void tst_Build::symbolicLinkOutput()

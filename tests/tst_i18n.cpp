@@ -3,6 +3,7 @@
 #include "testhelpers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,10 @@ const Message spanishCatalogue[] = {
       "El archivo de salida es uno de los archivos de la lista. Quítalo de la lista o elige otro "
       "nombre." },
     { "Not a regular file", "No es un archivo normal" },
+    // Accessible names of the browser, the list and the progress bar.
+    { "File browser", "Explorador de archivos" },
+    { "Files to join", "Archivos para unir" },
+    { "Build progress", "Progreso de la generación" },
 };
 
 struct TsMessage
@@ -259,6 +264,17 @@ void tst_I18n::windowLanguage()
     QCOMPARE(window.findChild<QCheckBox *>(u"includeHeaderCheck"_s)->toolTip(),
              tr("When enabled, each file\u2019s absolute path is written above its contents."));
     QCOMPARE(window.findChild<QLineEdit *>(u"outNameEdit"_s)->text(), u"output.txt"_s);
+    const QList<QPair<const char *, const char *>> accessibleNames {
+        { "browserView", "File browser" },
+        { "fileList", "Files to join" },
+        { "progressBar", "Build progress" },
+    };
+    for (const auto &[member, source] : accessibleNames) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(
+                window.findChild<QWidget *>(QString::fromLatin1(member)));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), tr(source));
+    }
     QCOMPARE(window.findChild<QLineEdit *>(u"outDirEdit"_s)->text(), home.path());
 
     // One box of the build and one of the JSON import.

@@ -3,6 +3,7 @@
 #include "addfilestolist.h"
 #include "testhelpers.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileSystemModel>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -45,8 +47,20 @@ private slots:
     void browseOutDir_data();
     void browseOutDir();
 
+    void accessibleNames();
+    void deleteKeyRemovesSelected();
+    void enterAddsBrowserFile_data();
+    void enterAddsBrowserFile();
+    void moveRowsWithKeys_data();
+    void moveRowsWithKeys();
+    void dropFromBrowser();
+    void mouseSelectionInBrowser();
+    void longStatusKeepsWindowWidth();
+
 private:
     void doubleClickAt(const QPoint &pos);
+    void giveFocus(QWidget *widget);
+    void clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers);
     QString home(const QString &name) const { return m_home.filePath(name); }
     QModelIndex browserIndex(const QString &name) const;
     QPushButton *button(const QString &text) const;
@@ -399,6 +413,235 @@ void tst_MainWindow::browseOutDir()
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, u"Choose output folder"_s);
     QCOMPARE(outDir->text(), accept ? home(u"sub"_s) : u"typed by hand"_s);
+}
+
+void tst_MainWindow::giveFocus(QWidget *widget)
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    widget->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+}
+
+// Screen readers find each field by its label, and the three large
+// controls by their own names.
+void tst_MainWindow::accessibleNames()
+{
+    const auto accessible = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget);
+    };
+    const QList<QPair<const char *, QString>> fields { { "outDirEdit", u"Output folder:"_s },
+                                                       { "outNameEdit", u"Output filename:"_s } };
+    for (const auto &[name, label] : fields) {
+        QAccessibleInterface *edit = accessible(member<QLineEdit>(name));
+        QVERIFY(edit);
+        QCOMPARE(edit->text(QAccessible::Name), label);
+        const auto labelledBy = edit->relations(QAccessible::Label);
+        QCOMPARE(labelledBy.size(), 1);
+        auto *labelWidget = qobject_cast<QLabel *>(labelledBy.first().first->object());
+        QVERIFY(labelWidget);
+        QCOMPARE(labelWidget->text(), label);
+        QCOMPARE(labelWidget->buddy(), member<QLineEdit>(name));
+    }
+    QCOMPARE(accessible(m_browser)->text(QAccessible::Name), u"File browser"_s);
+    QCOMPARE(accessible(m_list)->text(QAccessible::Name), u"Files to join"_s);
+    QCOMPARE(accessible(member<QProgressBar>("progressBar"))->text(QAccessible::Name),
+             u"Build progress"_s);
+}
+
+void tst_MainWindow::deleteKeyRemovesSelected()
+{
+    const QStringList all { home(u"alpha.txt"_s), home(u"beta.txt"_s), home(u"gamma.txt"_s) };
+    addFilesToList(m_list, all);
+    giveFocus(m_list);
+
+    QTest::keyClick(m_list, Qt::Key_Delete); // nothing selected
+    QCOMPARE(rows(m_list), all);
+    m_list->item(0)->setSelected(true);
+    m_list->item(2)->setSelected(true);
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    QCOMPARE(rows(m_list), QStringList { home(u"beta.txt"_s) });
+
+    // The key belongs to the list: in the browser it removes nothing.
+    m_list->item(0)->setSelected(true);
+    giveFocus(m_browser);
+    QTest::keyClick(m_browser, Qt::Key_Delete);
+    QCOMPARE(rows(m_list), QStringList { home(u"beta.txt"_s) });
+}
+
+void tst_MainWindow::enterAddsBrowserFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("added");
+
+    QTest::newRow("Return on a file") << u"beta.txt"_s << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter on a file") << u"gamma.txt"_s << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return on a folder") << u"sub"_s << int(Qt::Key_Return) << false;
+}
+
+void tst_MainWindow::enterAddsBrowserFile()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QFETCH(bool, added);
+
+    giveFocus(m_browser);
+    m_browser->setCurrentIndex(browserIndex(name));
+    QTest::keyClick(m_browser, Qt::Key(key));
+    QCOMPARE(rows(m_list), added ? QStringList { home(name) } : QStringList {});
+    QTest::keyClick(m_browser, Qt::Key(key)); // again: still one row
+    QCOMPARE(rows(m_list), added ? QStringList { home(name) } : QStringList {});
+}
+
+void tst_MainWindow::moveRowsWithKeys_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("order"); // rows a b c d afterwards
+
+    const int up = Qt::Key_Up;
+    const int down = Qt::Key_Down;
+    QTest::newRow("one row up") << QList<int> { 2 } << up << u"acbd"_s;
+    QTest::newRow("one row down") << QList<int> { 1 } << down << u"acbd"_s;
+    QTest::newRow("first row up stays") << QList<int> { 0 } << up << u"abcd"_s;
+    QTest::newRow("last row down stays") << QList<int> { 3 } << down << u"abcd"_s;
+    QTest::newRow("block at the top up") << QList<int> { 0, 1, 3 } << up << u"abdc"_s;
+    QTest::newRow("scattered rows down") << QList<int> { 0, 2 } << down << u"badc"_s;
+    QTest::newRow("block in the middle up") << QList<int> { 1, 2 } << up << u"bcad"_s;
+    QTest::newRow("block at the bottom down") << QList<int> { 2, 3 } << down << u"abcd"_s;
+    QTest::newRow("nothing selected") << QList<int> {} << up << u"abcd"_s;
+}
+
+void tst_MainWindow::moveRowsWithKeys()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, key);
+    QFETCH(QString, order);
+
+    QStringList paths;
+    for (const QChar c : u"abcd"_s) {
+        paths.append(home(u"sub/move/"_s + c + u".txt"_s));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "m"));
+    }
+    addFilesToList(m_list, paths);
+    QStringList chosen;
+    for (const int row : std::as_const(selected)) {
+        m_list->item(row)->setSelected(true);
+        chosen.append(paths.at(row));
+    }
+    giveFocus(m_list);
+
+    QTest::keyClick(m_list, Qt::Key(key), Qt::ControlModifier);
+    QStringList expected;
+    for (const QChar c : order)
+        expected.append(home(u"sub/move/"_s + c + u".txt"_s));
+    QCOMPARE(rows(m_list), expected);
+    // Every entry keeps its path in all three roles, and the moved rows
+    // stay selected so that the key can be pressed again.
+    for (int row = 0; row < m_list->count(); ++row) {
+        const QListWidgetItem *item = m_list->item(row);
+        QCOMPARE(item->toolTip(), item->text());
+        QCOMPARE(item->data(Qt::UserRole).toString(), item->text());
+    }
+    QStringList nowSelected;
+    for (const QListWidgetItem *item : m_list->selectedItems())
+        nowSelected.append(item->text());
+    nowSelected.sort();
+    QCOMPARE(nowSelected, chosen);
+}
+
+// What the browser hands to a drag of its selected rows reaches the list as
+// a drop of URLs, as from a file manager: files are added, folders not.
+void tst_MainWindow::dropFromBrowser()
+{
+    QVERIFY(m_browser->dragEnabled());
+    QCOMPARE(m_browser->dragDropMode(), QAbstractItemView::DragOnly);
+    addFilesToList(m_list, { home(u"gamma.txt"_s) });
+
+    const QModelIndexList dragged { browserIndex(u"beta.txt"_s), browserIndex(u"sub"_s),
+                                    browserIndex(u"alpha.txt"_s), browserIndex(u"gamma.txt"_s) };
+    QScopedPointer<QMimeData> data(m_model->mimeData(dragged));
+    QVERIFY(data && data->hasUrls());
+
+    QWidget *viewport = m_list->viewport();
+    const QPoint pos = viewport->rect().center();
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data.get(),
+                          Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(pos, enter.possibleActions(), data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(QPointF(pos), enter.possibleActions(), data.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(rows(m_list),
+             (QStringList { home(u"gamma.txt"_s), home(u"beta.txt"_s), home(u"alpha.txt"_s) }));
+    QCOMPARE(m_model->rowCount(m_browser->rootIndex()), 4); // nothing left the browser
+}
+
+void tst_MainWindow::clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint pos = m_browser->visualRect(browserIndex(name)).center();
+    QTest::mouseClick(m_browser->viewport(), Qt::LeftButton, modifiers, pos);
+}
+
+// With dragging on, clicks still select as before.
+void tst_MainWindow::mouseSelectionInBrowser()
+{
+    const auto selectedNames = [this] {
+        QStringList names;
+        for (const QModelIndex &index : m_browser->selectionModel()->selectedRows(0))
+            names.append(m_model->fileName(index));
+        names.sort();
+        return names;
+    };
+    clickBrowserRow(u"alpha.txt"_s, Qt::NoModifier);
+    QCOMPARE(selectedNames(), QStringList { u"alpha.txt"_s });
+    // Shift selects every row shown between the two, in the view's order.
+    const int from = browserIndex(u"alpha.txt"_s).row();
+    const int to = browserIndex(u"gamma.txt"_s).row();
+    QStringList range;
+    for (int row = qMin(from, to); row <= qMax(from, to); ++row)
+        range.append(m_model->fileName(m_model->index(row, 0, m_browser->rootIndex())));
+    range.sort();
+    QVERIFY(range.size() >= 2);
+    clickBrowserRow(u"gamma.txt"_s, Qt::ShiftModifier);
+    QCOMPARE(selectedNames(), range);
+    clickBrowserRow(u"gamma.txt"_s, Qt::ControlModifier);
+    range.removeOne(u"gamma.txt"_s);
+    QCOMPARE(selectedNames(), range);
+    clickBrowserRow(u"sub"_s, Qt::NoModifier);
+    QCOMPARE(selectedNames(), QStringList { u"sub"_s });
+}
+
+// A deep output folder makes a long status line; the window keeps its
+// width, and the whole text is in the tool tip.
+void tst_MainWindow::longStatusKeepsWindowWidth()
+{
+    QString deep = home(u"sub/out"_s);
+    while (deep.size() < 400)
+        deep += u"/a-rather-long-folder-name"_s;
+    member<QLineEdit>("outDirEdit")->setText(deep);
+    addFilesToList(m_list, { home(u"alpha.txt"_s) });
+    const QSize before = m_window->size();
+
+    {
+        ModalAnswerer answerer;
+        TestHelpers::invoke(m_window.get(), "onBuild");
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().title, u"Done"_s);
+    }
+    QCoreApplication::processEvents();
+    auto *status = member<QLabel>("statusLabel");
+    const QString expected = u"Wrote 1 files to "_s + deep + u"/output.txt"_s;
+    QCOMPARE(status->text(), expected);
+    QCOMPARE(status->toolTip(), expected);
+    QVERIFY(m_window->minimumSizeHint().width() <= before.width());
+    QCOMPARE(m_window->size(), before);
+    QVERIFY(status->width() < status->fontMetrics().horizontalAdvance(expected));
 }
 
 QTEST_MAIN(tst_MainWindow)

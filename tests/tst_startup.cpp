@@ -1,10 +1,22 @@
+#include "addfilestolist.h"
+#include "filelistwidget.h"
+#include "mainwindow.h"
 #include "startup.h"
+#include "testhelpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -28,6 +40,7 @@ private slots:
     void programCatalogue();
     void diskCatalogueOnlyWhenNotEmbedded();
     void windowIcon();
+    void fitToScreen();
 
 private:
     static QString clearText() { return QCoreApplication::translate("MainWindow", "Clear"); }
@@ -158,6 +171,59 @@ void tst_Startup::windowIcon()
     }
     QVERIFY2(white, "the bottle's white body is drawn");
     QVERIFY2(cap, "the #0EA5E9 cap is drawn");
+}
+
+// Run under several screen sizes (see the CTest entries): the window is
+// built at its designed size and only shrinks where the screen is smaller;
+// every control, and the status line after a build into a deep folder, is
+// then on screen.
+void tst_Startup::fitToScreen()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    MainWindow window;
+    QCOMPARE(window.size(), QSize(1040, 640));
+
+    const QRect available = window.screen()->availableGeometry();
+    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    Startup::fitToScreen(window);
+    if (available.width() >= 1040 + 8 && available.height() >= 640 + titleBar + 8)
+        QCOMPARE(window.size(), QSize(1040, 640));
+    else
+        QVERIFY(window.width() < 1040 || window.height() < 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QString deep = home.filePath(u"out"_s);
+    while (deep.size() < 200)
+        deep += u"/deeper"_s;
+    window.findChild<QLineEdit *>(u"outDirEdit"_s)->setText(deep);
+    QVERIFY(TestHelpers::writeFile(home.filePath(u"a.txt"_s), "a"));
+    addFilesToList(window.findChild<FileListWidget *>(u"fileList"_s),
+                   { home.filePath(u"a.txt"_s) });
+    {
+        ModalAnswerer answerer;
+        TestHelpers::invoke(&window, "onBuild");
+        QCOMPARE(answerer.seen().first().title, u"Done"_s);
+    }
+    QCoreApplication::processEvents();
+
+    const QRect onScreen = window.frameGeometry();
+    QVERIFY2(available.contains(onScreen), "the window, frame and all, fits the screen");
+    QList<QWidget *> controls;
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>())
+        controls.append(button);
+    for (QLineEdit *edit : window.findChildren<QLineEdit *>())
+        controls.append(edit);
+    controls.append(window.findChild<QProgressBar *>(u"progressBar"_s));
+    controls.append(window.findChild<FileListWidget *>(u"fileList"_s));
+    for (QWidget *control : std::as_const(controls)) {
+        if (!control->isVisible())
+            continue; // scroll bar buttons and the like
+        const QRect global(control->mapToGlobal(QPoint(0, 0)), control->size());
+        QVERIFY2(onScreen.contains(global), qPrintable(control->objectName()));
+    }
 }
 
 QTEST_MAIN(tst_Startup)

@@ -137,5 +137,17 @@
         <source>Not a regular file</source>
         <translation>No es un archivo normal</translation>
     </message>
+    <message>
+        <source>File browser</source>
+        <translation>Explorador de archivos</translation>
+    </message>
+    <message>
+        <source>Files to join</source>
+        <translation>Archivos para unir</translation>
+    </message>
+    <message>
+        <source>Build progress</source>
+        <translation>Progreso de la generación</translation>
+    </message>
 </context>
 </TS>

@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
     Startup::setWindowIcon();
 
     MainWindow window;
+    Startup::fitToScreen(window);
     window.show();
     return QApplication::exec();
 }

@@ -4,7 +4,11 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
+#include <QStyle>
 #include <QTranslator>
+#include <QWidget>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +58,25 @@ bool installProgramCatalogue(QTranslator &translator, const QLocale &locale)
 void setWindowIcon()
 {
     QGuiApplication::setWindowIcon(QIcon(u":/icons/icon.svg"_s));
+}
+
+void fitToScreen(QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // Where the platform knows the frame before the window is shown it says
+    // so once the native window exists; otherwise room is left for at least
+    // a title bar, so that the bottom row stays on screen.
+    window.winId();
+    QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    frame.setTop(qMax(frame.top(), window.style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    const QSize room = available.size().shrunkBy(frame);
+    if (window.width() <= room.width() && window.height() <= room.height())
+        return;
+    window.resize(window.size().boundedTo(room));
+    window.move(available.topLeft());
 }
 
 } // namespace Startup

@@ -6,6 +6,7 @@
 QT_BEGIN_NAMESPACE
 class QLocale;
 class QTranslator;
+class QWidget;
 QT_END_NAMESPACE
 
 // The steps main() runs before the window exists, kept apart so that the
@@ -31,6 +32,10 @@ bool loadCatalogue(QTranslator &translator, const QString &candidate);
 bool installProgramCatalogue(QTranslator &translator, const QLocale &locale);
 
 void setWindowIcon();
+
+// Shrinks a window that has not been shown yet to the available area of its
+// screen where that is smaller than the window, and moves it into that area.
+void fitToScreen(QWidget &window);
 
 } // namespace Startup
 

@@ -1,5 +1,7 @@
 #include "addfilestolist.h"
 
+#include "filelistitem.h"
+
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSet>
@@ -54,14 +56,12 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
         // the set is asked first and the disk only for paths not yet seen.
         const QFileInfo info(path);
         const QString absolute = isCleanAbsolute(path) ? path : info.absoluteFilePath();
-        if (seen.contains(absolute) || !info.exists() || !info.isFile())
+        // isFile() is false for a path that does not exist, and asks the disk
+        // once where exists() and isFile() would ask twice.
+        if (seen.contains(absolute) || !info.isFile())
             continue;
         seen.insert(absolute);
-
-        auto *item = new QListWidgetItem(absolute);
-        item->setToolTip(absolute);
-        item->setData(Qt::UserRole, absolute);
-        added.append(item);
+        added.append(new FileListItem(absolute));
     }
 
     // Rows still go in one at a time and at the end, but with the view's

@@ -31,7 +31,19 @@ InputFile::~InputFile()
 bool InputFile::open(const QString &path)
 {
 #ifdef Q_OS_UNIX
+    // Anything but a regular file is turned away before it is opened:
+    // opening a named pipe releases a writer waiting on it, and opening a
+    // device can have effects of its own.
     const QByteArray name = QFile::encodeName(path);
+    struct stat before = {};
+    if (::stat(name.constData(), &before) != 0) {
+        m_error = qt_error_string(errno);
+        return false;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        m_error = notRegularFile();
+        return false;
+    }
     do {
         m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (m_fd < 0 && errno == EINTR);
@@ -39,12 +51,14 @@ bool InputFile::open(const QString &path)
         m_error = qt_error_string(errno);
         return false;
     }
+    // The path may have been swapped for something else since the stat;
+    // only the very file that was looked at is read.
     struct stat st = {};
     if (::fstat(m_fd, &st) != 0) {
         m_error = qt_error_string(errno);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
         m_error = notRegularFile();
         return false;
     }

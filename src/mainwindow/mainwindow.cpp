@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -23,11 +24,14 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSet>
+#include <QShortcut>
+#include <QSizePolicy>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +63,27 @@ bool outputListedAsOther(const QString &outputPath, const QStringList &paths)
         return info.size() == size && info.canonicalFilePath() == canonical;
     });
 }
+
+// The wait cursor for as long as a build works; a message box must never
+// show over it, so every report first calls restore().
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { restore(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+    void restore()
+    {
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
+        m_active = false;
+    }
+
+private:
+    bool m_active = true;
+};
 
 // Sorts in the order of MainWindow::byFolderThenName, with each path's two
 // keys taken once instead of at every comparison.
@@ -138,15 +163,16 @@ MainWindow::MainWindow(QWidget *parent)
     browserView->setColumnWidth(1, 100);
     browserView->setColumnWidth(2, 120);
     browserView->setColumnWidth(3, 160);
+    browserView->setAccessibleName(tr("File browser"));
+    // Files dragged from here reach the list as URLs, like a drop from a
+    // file manager.
+    browserView->setDragEnabled(true);
     leftLayout->addWidget(browserView, 0);
 
     splitter->addWidget(leftPane);
 
-    connect(browserView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!index.isValid() || fsModel->isDir(index))
-            return;
-        addFilesToList(fileList, { fsModel->filePath(index) });
-    });
+    connect(browserView, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { addBrowserFile(index); });
     connect(showHiddenCheck, &QAbstractButton::toggled, this, [this](bool checked) {
         fsModel->setFilter(checked ? BrowserFilter | QDir::Hidden : BrowserFilter);
     });
@@ -159,6 +185,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     fileList = new FileListWidget;
     fileList->setObjectName(u"fileList"_s);
+    fileList->setAccessibleName(tr("Files to join"));
     rightLayout->addWidget(fileList, 0);
 
     auto *listRow = new QHBoxLayout;
@@ -175,9 +202,11 @@ MainWindow::MainWindow(QWidget *parent)
     rightLayout->addLayout(listRow, 0);
 
     auto *folderRow = new QHBoxLayout;
-    folderRow->addWidget(new QLabel(tr("Output folder:")));
+    auto *folderLabel = new QLabel(tr("Output folder:"));
+    folderRow->addWidget(folderLabel);
     outDirEdit = new QLineEdit(QDir::homePath());
     outDirEdit->setObjectName(u"outDirEdit"_s);
+    folderLabel->setBuddy(outDirEdit);
     folderRow->addWidget(outDirEdit, 1);
     auto *browseButton = new QPushButton(tr("Browse…"));
     connect(browseButton, &QAbstractButton::clicked, this, &MainWindow::onBrowseOutDir);
@@ -185,9 +214,11 @@ MainWindow::MainWindow(QWidget *parent)
     rightLayout->addLayout(folderRow, 0);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(tr("Output filename:")));
+    auto *nameLabel = new QLabel(tr("Output filename:"));
+    nameRow->addWidget(nameLabel);
     outNameEdit = new QLineEdit(u"output.txt"_s);
     outNameEdit->setObjectName(u"outNameEdit"_s);
+    nameLabel->setBuddy(outNameEdit);
     nameRow->addWidget(outNameEdit, 1);
     rightLayout->addLayout(nameRow, 0);
 
@@ -213,6 +244,7 @@ MainWindow::MainWindow(QWidget *parent)
     progressBar->setObjectName(u"progressBar"_s);
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
+    progressBar->setAccessibleName(tr("Build progress"));
     buildRow->addWidget(progressBar, 1);
     auto *buildButton = new QPushButton(tr("Build Output"));
     connect(buildButton, &QAbstractButton::clicked, this, &MainWindow::onBuild);
@@ -221,11 +253,71 @@ MainWindow::MainWindow(QWidget *parent)
 
     statusLabel = new QLabel(QString());
     statusLabel->setObjectName(u"statusLabel"_s);
+    // A long output path must not widen the window: the line is cut at the
+    // pane's edge and its tool tip carries the whole text.
+    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rightLayout->addWidget(statusLabel, 0);
 
     splitter->addWidget(rightPane);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
+
+    addKeyboardCommands();
+}
+
+void MainWindow::addKeyboardCommands()
+{
+    const auto onKeys = [this](QWidget *widget, const QKeySequence &keys, auto &&handler) {
+        auto *shortcut = new QShortcut(keys, widget);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
+        onKeys(browserView, QKeySequence(key),
+               [this] { addBrowserFile(browserView->currentIndex()); });
+    onKeys(fileList, QKeySequence(QKeySequence::Delete), [this] { onRemoveSelected(); });
+    onKeys(fileList, QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { moveSelectedRows(-1); });
+    onKeys(fileList, QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { moveSelectedRows(1); });
+}
+
+void MainWindow::addBrowserFile(const QModelIndex &index)
+{
+    if (!index.isValid() || fsModel->isDir(index))
+        return;
+    addFilesToList(fileList, { fsModel->filePath(index) });
+}
+
+// Moves every selected row one place up (step -1) or down (step 1). A
+// selected row at the edge, or held back by selected rows in front of it,
+// stays where it is, so the block keeps its shape.
+void MainWindow::moveSelectedRows(int step)
+{
+    const QList<QListWidgetItem *> selected = fileList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QList<int> rows;
+    rows.reserve(selected.size());
+    for (QListWidgetItem *item : selected)
+        rows.append(fileList->row(item));
+    std::sort(rows.begin(), rows.end());
+    if (step > 0)
+        std::reverse(rows.begin(), rows.end());
+
+    QListWidgetItem *current = fileList->currentItem();
+    int barrier = step < 0 ? -1 : fileList->count();
+    for (const int row : std::as_const(rows)) {
+        const int target = row + step;
+        if (target == barrier) {
+            barrier = row;
+            continue;
+        }
+        fileList->insertItem(target, fileList->takeItem(row));
+        barrier = target;
+    }
+    for (QListWidgetItem *item : selected)
+        item->setSelected(true);
+    if (current)
+        fileList->setCurrentItem(current, QItemSelectionModel::NoUpdate);
 }
 
 void MainWindow::onAddSelectedFromBrowser()
@@ -345,8 +437,10 @@ void MainWindow::onBuild()
         return;
     }
 
+    BusyCursor busy;
     const QDir outDir(outDirEdit->text());
     if (!outDir.exists() && !outDir.mkpath(u"."_s)) {
+        busy.restore();
         QMessageBox::critical(this, tr("Cannot create folder"), outDir.absolutePath(),
                               QMessageBox::Ok);
         return;
@@ -356,6 +450,7 @@ void MainWindow::onBuild()
     if (name.isEmpty())
         name = u"output.txt"_s;
     if (name.contains(u'/')) {
+        busy.restore();
         QMessageBox::warning(this, tr("Invalid name"),
                              tr("Filename must not contain path separators."), QMessageBox::Ok);
         return;
@@ -363,6 +458,7 @@ void MainWindow::onBuild()
 
     const QString outPath = outDir.filePath(name);
     if (outputListedAsIs(outPath, paths)) {
+        busy.restore();
         refuseListedOutput();
         return;
     }
@@ -379,12 +475,14 @@ void MainWindow::onBuild()
     const bool replaceWhole = output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if ((!replaceWhole || !OutputWriter::canIdentifyInputs())
         && outputListedAsOther(outPath, paths)) {
+        busy.restore();
         refuseListedOutput();
         return;
     }
     if (!replaceWhole) {
         output.setDirectWriteFallback(true);
         if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            busy.restore();
             reportWriteFailure(output.errorString());
             return;
         }
@@ -394,6 +492,13 @@ void MainWindow::onBuild()
     const int oldMinimum = progressBar->minimum();
     const int oldMaximum = progressBar->maximum();
     const int oldValue = progressBar->value();
+    // A build that fails leaves the window as it found it.
+    const auto fail = [&](const std::function<void()> &report) {
+        progressBar->setRange(oldMinimum, oldMaximum);
+        progressBar->setValue(oldValue);
+        busy.restore();
+        report();
+    };
     progressBar->setRange(0, count);
     progressBar->setValue(0);
 
@@ -417,21 +522,21 @@ void MainWindow::onBuild()
     written = written && writer.finish();
     if (!written) {
         output.cancelWriting();
-        if (writer.inputWasRefused()) {
-            progressBar->setRange(oldMinimum, oldMaximum);
-            progressBar->setValue(oldValue);
-            refuseListedOutput();
-        } else {
-            reportWriteFailure(writer.errorString());
-        }
+        if (writer.inputWasRefused())
+            fail([this] { refuseListedOutput(); });
+        else
+            fail([&] { reportWriteFailure(writer.errorString()); });
         return;
     }
     if (!output.commit()) {
-        reportWriteFailure(output.errorString());
+        fail([&] { reportWriteFailure(output.errorString()); });
         return;
     }
 
-    statusLabel->setText(tr("Wrote %1 files to %2").arg(count).arg(outPath));
+    const QString status = tr("Wrote %1 files to %2").arg(count).arg(outPath);
+    statusLabel->setText(status);
+    statusLabel->setToolTip(status);
+    busy.restore();
     QMessageBox::information(this, tr("Done"), tr("Output written to:\n%1").arg(outPath),
                              QMessageBox::Ok);
 }

@@ -31,6 +31,9 @@ private slots:
     void onBuild();
 
 private:
+    void addKeyboardCommands();
+    void addBrowserFile(const QModelIndex &index);
+    void moveSelectedRows(int step);
     void refuseListedOutput();
     void reportWriteFailure(const QString &description);
 

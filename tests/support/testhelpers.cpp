@@ -32,7 +32,8 @@ void ModalAnswerer::poll()
     Seen seen { QString::fromLatin1(modal->metaObject()->className()),
                 modal->windowTitle(),
                 {},
-                std::chrono::steady_clock::now() };
+                std::chrono::steady_clock::now(),
+                QGuiApplication::overrideCursor() != nullptr };
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         seen.text = box->text();
     else if (auto *input = qobject_cast<QInputDialog *>(modal))

@@ -33,6 +33,7 @@ public:
         QString title;
         QString text;
         std::chrono::steady_clock::time_point at;
+        bool overBusyCursor = false; // an application override cursor was still set
     };
 
     explicit ModalAnswerer(QObject *parent = nullptr);
