@@ -9,6 +9,54 @@ if(UNIX AND NOT APPLE)
         RENAME tessaro.svg)
 endif()
 
+if(WIN32)
+    # The deploy folder: the program and exactly what it loads. Qt's
+    # libraries, the platform, style and SVG icon engine plugins (the last
+    # draws the window icon), Qt's own Spanish catalogue where start-up looks
+    # for it (qt.conf makes the folder itself Qt's prefix), and the MinGW
+    # runtime.
+    install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
+        $<TARGET_FILE:Qt6::Svg> DESTINATION .)
+    install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION plugins/platforms)
+    install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION plugins/styles)
+    install(FILES $<TARGET_FILE:Qt6::QSvgIconPlugin> DESTINATION plugins/iconengines)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qt.conf "[Paths]\nPrefix = .\n")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
+
+    # Qt's catalogues come with the Qt installation, or, for a Qt built
+    # without them, from the host's Qt of the same version.
+    find_file(TESSARO_QTBASE_ES qtbase_es.qm
+        PATHS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS} /usr/share/qt6/translations
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(TESSARO_QTBASE_ES)
+        install(FILES ${TESSARO_QTBASE_ES} DESTINATION translations)
+    else()
+        message(WARNING "qtbase_es.qm not found: the package will lack Qt's Spanish texts")
+    endif()
+
+    if(MINGW)
+        foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+            execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+            get_filename_component(dll_path "${dll_path}" REALPATH)
+            install(FILES ${dll_path} DESTINATION .)
+        endforeach()
+    endif()
+
+    set(CPACK_GENERATOR NSIS ZIP)
+    set(CPACK_PACKAGE_FILE_NAME tessaro-${PROJECT_VERSION}-win64)
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_PACKAGE_NAME Tessaro)
+    set(CPACK_NSIS_DISPLAY_NAME Tessaro)
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icons/tessaro.ico)
+    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icons/tessaro.ico)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME tessaro.exe)
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The Start-menu shortcut, with the program's own (bottle) icon.
+    set(CPACK_PACKAGE_EXECUTABLES tessaro Tessaro)
+    set(CPACK_ZIP_COMPONENT_INSTALL OFF)
+endif()
+
 set(CPACK_PACKAGE_NAME tessaro)
 set(CPACK_PACKAGE_VENDOR "Kestrin")
 set(CPACK_PACKAGE_CONTACT "Kestrin <tessaro@kestrin.invalid>")

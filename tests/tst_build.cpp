@@ -15,21 +15,42 @@
 #include <QtTest>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <thread>
 
-#include <csignal>
 #include <fcntl.h>
-#include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/resource.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using TestHelpers::readFile;
 using TestHelpers::writeFile;
 
 using Files = QList<QPair<QString, QByteArray>>;
+
+namespace {
+
+// What the system says of a file that is not there, as a placeholder
+// carries it.
+QByteArray missingFileText()
+{
+#ifdef Q_OS_WIN
+    return qt_error_string(ERROR_FILE_NOT_FOUND).toUtf8();
+#else
+    return qt_error_string(ENOENT).toUtf8();
+#endif
+}
+
+} // namespace
 
 class tst_Build : public QObject
 {
@@ -59,23 +80,39 @@ private slots:
     void existingOutputReplaced();
     void progressAndStatus();
 
+#ifdef Q_OS_UNIX
     void writeFailureKeepsEarlierOutput_data();
     void writeFailureKeepsEarlierOutput();
+#endif
     void listedOutputRefused_data();
     void listedOutputRefused();
+#ifdef Q_OS_LINUX
     void readErrorAfterOpen();
+#endif
     void busyCursorWhileBuilding();
 
     void changedAfterListing_data();
     void changedAfterListing();
+#ifdef Q_OS_UNIX
     void pipeWithWaitingWriterNeverOpened();
     void symbolicLinkOutput();
     void outputPermissionsKept();
+#endif
     void badOutputNames_data();
     void badOutputNames();
+#ifdef Q_OS_UNIX
     void unusualInputNames();
+#endif
     void hundredThousandRows();
+#ifdef Q_OS_LINUX
     void sparseFourGiBWithFlatMemory();
+#endif
+#ifdef Q_OS_WIN
+    void windowsCases_data();
+    void windowsCases();
+    void inputHeldWithoutSharing();
+    void readOnlyOutput();
+#endif
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -204,10 +241,10 @@ void tst_Build::format_data()
             << Files { { u"a.txt"_s, "x" }, { u"gone.txt"_s, "y" }, { u"c.txt"_s, "z" } } << true
             << QStringList { u"gone.txt"_s }
             << QByteArray("{in}/a.txt\n\nx\n\n{in}/gone.txt\n\n<ERROR reading {in}/gone.txt: "
-                          "No such file or directory>\n\n{in}/c.txt\n\nz\n\n");
+                          "{missing}>\n\n{in}/c.txt\n\nz\n\n");
     QTest::newRow("deleted after listing, no headers")
             << Files { { u"gone.txt"_s, "y" } } << false << QStringList { u"gone.txt"_s }
-            << QByteArray("<ERROR reading {in}/gone.txt: No such file or directory>\n\n");
+            << QByteArray("<ERROR reading {in}/gone.txt: {missing}>\n\n");
 }
 
 void tst_Build::format()
@@ -227,6 +264,7 @@ void tst_Build::format()
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().title, u"Done"_s);
     expected.replace("{in}", path(u"in"_s).toUtf8());
+    expected.replace("{missing}", missingFileText());
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
     QCOMPARE(member<QLabel>("statusLabel")->text(),
              u"Wrote %1 files to %2"_s.arg(files.size()).arg(path(u"out/output.txt"_s)));
@@ -388,7 +426,9 @@ void tst_Build::names_data()
     QTest::newRow("blank becomes output.txt") << u"   "_s << u"output.txt"_s;
     QTest::newRow("empty becomes output.txt") << QString() << u"output.txt"_s;
     QTest::newRow("spaces around are trimmed") << u"  joined.md \t"_s << u"joined.md"_s;
+#ifndef Q_OS_WIN
     QTest::newRow("backslash passes") << u"a\\b.txt"_s << u"a\\b.txt"_s;
+#endif
     QTest::newRow("spaces inside kept") << u"my output.txt"_s << u"my output.txt"_s;
 }
 
@@ -463,6 +503,7 @@ void tst_Build::progressAndStatus()
     QCOMPARE(m_list->count(), 3);
 }
 
+#ifdef Q_OS_UNIX
 void tst_Build::writeFailureKeepsEarlierOutput_data()
 {
     QTest::addColumn<Files>("files");
@@ -513,6 +554,8 @@ void tst_Build::writeFailureKeepsEarlierOutput()
     QCOMPARE(progress->value(), 5);
 }
 
+#endif
+
 void tst_Build::listedOutputRefused_data()
 {
     QTest::addColumn<QString>("listed"); // what the list holds, relative to the folder
@@ -521,8 +564,16 @@ void tst_Build::listedOutputRefused_data()
 
     QTest::newRow("same path") << u"out/output.txt"_s << u"out"_s << true;
     QTest::newRow("other spelling of the folder") << u"out/output.txt"_s << u"out/x/.."_s << true;
+#ifdef Q_OS_UNIX
     QTest::newRow("symbolic link to the output") << u"in/link.txt"_s << u"out"_s << true;
+#endif
     QTest::newRow("output listed, then deleted") << u"out/output.txt"_s << u"out"_s << false;
+#ifdef Q_OS_WIN
+    // Windows names ignore letter case, and take backslashes for slashes.
+    QTest::newRow("other letter case") << u"OUT/OUTPUT.TXT"_s << u"out"_s << true;
+    QTest::newRow("backslashes, lower-case drive")
+            << u"native-lower:out/output.txt"_s << u"out"_s << true;
+#endif
 }
 
 void tst_Build::listedOutputRefused()
@@ -535,9 +586,16 @@ void tst_Build::listedOutputRefused()
     QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
     QVERIFY(QDir().mkpath(path(u"out/x"_s)));
     QVERIFY(QDir().mkpath(path(u"in"_s)));
+#ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"out/output.txt"_s), path(u"in/link.txt"_s)));
+#endif
     listFiles({ { u"a.txt"_s, "a" } });
-    addFilesToList(m_list, { path(listed) });
+    QString listedPath = path(listed);
+#ifdef Q_OS_WIN
+    if (listed.startsWith(u"native-lower:"_s))
+        listedPath = QDir::toNativeSeparators(path(listed.mid(13)).toLower());
+#endif
+    addFilesToList(m_list, { listedPath });
     QCOMPARE(m_list->count(), 2);
     if (!exists)
         QVERIFY(QFile::remove(path(u"out/output.txt"_s)));
@@ -560,6 +618,7 @@ void tst_Build::listedOutputRefused()
     QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
 
+#ifdef Q_OS_LINUX
 // /proc/self/mem opens, but reading its first page fails.
 void tst_Build::readErrorAfterOpen()
 {
@@ -581,6 +640,8 @@ void tst_Build::readErrorAfterOpen()
     QCOMPARE(member<QLabel>("statusLabel")->text(),
              u"Wrote 2 files to "_s + path(u"out/output.txt"_s));
 }
+
+#endif
 
 // The wait cursor shows from the first written record to the last, and is
 // gone before the box that ends the build, whichever box that is.
@@ -611,11 +672,13 @@ void tst_Build::changedAfterListing_data()
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("deleted") << u"nothing"_s << QString::fromLocal8Bit(strerror(ENOENT));
+    QTest::newRow("deleted") << u"nothing"_s << QString::fromUtf8(missingFileText());
     QTest::newRow("a folder in its place") << u"folder"_s << u"Not a regular file"_s;
+#ifdef Q_OS_UNIX
     QTest::newRow("a named pipe in its place") << u"fifo"_s << u"Not a regular file"_s;
     QTest::newRow("a link to /dev/zero in its place") << u"zero"_s << u"Not a regular file"_s;
     QTest::newRow("a link to a folder in its place") << u"dirlink"_s << u"Not a regular file"_s;
+#endif
 }
 
 // Never opened, never read endlessly, never waited on: the path gets the
@@ -633,12 +696,14 @@ void tst_Build::changedAfterListing()
     const QByteArray name = QFile::encodeName(x);
     if (replacement == u"folder"_s)
         QVERIFY(QDir().mkdir(x));
+#ifdef Q_OS_UNIX
     else if (replacement == u"fifo"_s)
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
     else if (replacement == u"zero"_s)
         QVERIFY(QFile::link(u"/dev/zero"_s, x));
     else if (replacement == u"dirlink"_s)
         QVERIFY(QFile::link(path(u"in"_s), x));
+#endif
 
     const auto seen = build();
     QCOMPARE(seen.size(), 1);
@@ -650,6 +715,7 @@ void tst_Build::changedAfterListing()
              u"Wrote 3 files to "_s + path(u"out/output.txt"_s));
 }
 
+#ifdef Q_OS_UNIX
 // A writer waiting for a reader on a named pipe that took a listed file's
 // place must go on waiting: the build does not open the pipe at all.
 void tst_Build::pipeWithWaitingWriterNeverOpened()
@@ -713,6 +779,8 @@ void tst_Build::outputPermissionsKept()
              QFile::Permissions(QFile::ReadOther));
 }
 
+#endif
+
 void tst_Build::badOutputNames_data()
 {
     QTest::addColumn<QString>("folder");
@@ -753,6 +821,7 @@ void tst_Build::badOutputNames()
     QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
 
+#ifdef Q_OS_UNIX
 // Names the file system allows but that are easy to get wrong on the way
 // into the header line.
 void tst_Build::unusualInputNames()
@@ -785,6 +854,8 @@ void tst_Build::unusualInputNames()
         expected += p.toUtf8() + "\n\n" + QFileInfo(p).fileName().toUtf8() + "\n\n";
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
 }
+
+#endif
 
 void tst_Build::hundredThousandRows()
 {
@@ -843,6 +914,7 @@ void tst_Build::hundredThousandRows()
     QCOMPARE(build().first().title, u"No files"_s);
 }
 
+#ifdef Q_OS_LINUX
 // A 4 GiB file, nearly all hole: the build's memory stays flat.
 void tst_Build::sparseFourGiBWithFlatMemory()
 {
@@ -876,6 +948,104 @@ void tst_Build::sparseFourGiBWithFlatMemory()
     QVERIFY(output.remove());
     QVERIFY(QFile::remove(sparse));
 }
+
+#endif
+
+#ifdef Q_OS_WIN
+void tst_Build::windowsCases_data()
+{
+    QTest::addColumn<QString>("folder"); // absolute, or below the test folder
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written"); // where the output must be; empty: nowhere
+
+    const QString separators = u"Filename must not contain path separators."_s;
+    const QString badName = qt_error_string(ERROR_INVALID_NAME);
+    QTest::newRow("backslash out of the folder")
+            << u"out"_s << u"..\\escape.txt"_s << u"Invalid name"_s << separators << QString();
+    QTest::newRow("backslash into a subfolder")
+            << u"out"_s << u"sub\\x.txt"_s << u"Invalid name"_s << separators << QString();
+    QTest::newRow("colon, a stream of a file a")
+            << u"out"_s << u"a:b.txt"_s << u"Invalid name"_s << separators << QString();
+    QTest::newRow("question mark") << u"out"_s << u"x?.txt"_s << u"Write failed"_s << badName
+                                   << QString();
+    QTest::newRow("less-than sign") << u"out"_s << u"a<b.txt"_s << u"Write failed"_s << badName
+                                    << QString();
+    QTest::newRow("drive root") << u"C:/"_s << u"output.txt"_s << u"Done"_s
+                                << u"Output written to:\nC:/output.txt"_s << u"C:/output.txt"_s;
+}
+
+void tst_Build::windowsCases()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+
+    QVERIFY(QDir().mkpath(path(u"out/sub"_s)));
+    listFiles({ { u"a.txt"_s, "a" } });
+    const QString outDir = QDir::isAbsolutePath(folder) ? folder : path(folder);
+    setOutput(outDir, name);
+    const QStringList before = TestHelpers::filesIn(path(u"out"_s));
+    const QStringList rootBefore = TestHelpers::filesIn(u"C:/"_s);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, title);
+    QCOMPARE(seen.first().text, text);
+    if (written.isEmpty()) {
+        QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), before);
+        QCOMPARE(TestHelpers::filesIn(path(u"out/sub"_s)), QStringList {});
+        QCOMPARE(TestHelpers::filesIn(path(QString())), (QStringList { u"in"_s, u"out"_s }));
+        QCOMPARE(TestHelpers::filesIn(u"C:/"_s), rootBefore);
+        QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+    } else {
+        QCOMPARE(readFile(written), QByteArray("a\n\n"));
+        QCOMPARE(member<QLabel>("statusLabel")->text(), u"Wrote 1 files to "_s + written);
+        QVERIFY(QFile::remove(written));
+    }
+}
+
+// A file another program holds open without read sharing gets Windows'
+// own description in its placeholder; the build goes on.
+void tst_Build::inputHeldWithoutSharing()
+{
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    const QStringList paths =
+            listFiles({ { u"a.txt"_s, "a\n" }, { u"held.txt"_s, "h\n" }, { u"c.txt"_s, "c\n" } });
+    const HANDLE held = ::CreateFileW(reinterpret_cast<const wchar_t *>(
+                                              QDir::toNativeSeparators(paths.at(1)).utf16()),
+                                      GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const auto seen = build();
+    ::CloseHandle(held);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)),
+             "a\n\n<ERROR reading " + paths.at(1).toUtf8() + ": "
+                     + qt_error_string(ERROR_SHARING_VIOLATION).toUtf8() + ">\n\nc\n\n");
+    QCOMPARE(member<QLabel>("statusLabel")->text(),
+             u"Wrote 3 files to "_s + path(u"out/output.txt"_s));
+}
+
+// Windows will not replace a read-only file: the build says so and the old
+// output stays as it was.
+void tst_Build::readOnlyOutput()
+{
+    const QString output = path(u"out/output.txt"_s);
+    QVERIFY(writeFile(output, "old\n"));
+    QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::ReadUser));
+    listFiles({ { u"a.txt"_s, "a" } });
+    const auto seen = build();
+    QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Write failed"_s);
+    QVERIFY(!seen.first().text.isEmpty());
+    QCOMPARE(readFile(output), QByteArray("old\n"));
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
+}
+#endif
 
 QTEST_MAIN(tst_Build)
 #include "tst_build.moc"

@@ -52,9 +52,11 @@ void tst_FileList::initTestCase()
          { "a.txt", "b.txt", "c.txt", "d.txt", "Case/x.txt", "..dots", ".hidden" })
         QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
     QVERIFY(QDir().mkpath(path(u"folder"_s)));
+#ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
     QVERIFY(QFile::link(path(u"folder"_s), path(u"link-to-folder"_s)));
     QVERIFY(QFile::link(path(u"missing"_s), path(u"link-dangling"_s)));
+#endif
 }
 
 void tst_FileList::init()
@@ -95,7 +97,13 @@ void tst_FileList::addFiles_data()
             << QStringList { c } << QStringList { b, a } << QStringList { c, b, a };
     QTest::newRow("other letter case is another row")
             << QStringList { path(u"Case/x.txt"_s) } << QStringList { path(u"case/x.txt"_s) }
+#ifdef Q_OS_WIN
+            // One file on a disk that ignores case, but another string.
+            << QStringList { path(u"Case/x.txt"_s), path(u"case/x.txt"_s) };
+#else
             << QStringList { path(u"Case/x.txt"_s) }; // no such folder on a case-sensitive disk
+#endif
+#ifdef Q_OS_UNIX
     QTest::newRow("symlink to file listed under its own path")
             << QStringList { a } << QStringList { path(u"link-to-file"_s) }
             << QStringList { a, path(u"link-to-file"_s) };
@@ -103,6 +111,7 @@ void tst_FileList::addFiles_data()
             << QStringList {} << QStringList { path(u"link-to-folder"_s) } << QStringList {};
     QTest::newRow("dangling symlink")
             << QStringList {} << QStringList { path(u"link-dangling"_s) } << QStringList {};
+#endif
     QTest::newRow("unclean spelling of a listed file")
             << QStringList { a } << QStringList { m_dir.path() + u"/folder/../a.txt"_s }
             << QStringList { a };
@@ -290,8 +299,8 @@ void tst_FileList::internalMoveKeepsEveryPath()
     QFETCH(int, target);
     QFETCH(QList<int>, order);
 
-    if (QGuiApplication::platformName() == u"offscreen"_s)
-        QSKIP("The offscreen platform has no drag loop; this test runs on the minimal platform");
+    if (QGuiApplication::platformName() != u"minimal"_s)
+        QSKIP("Needs the minimal platform's own drag loop (its own CTest entry)");
 
     FileListWidget list;
     list.setWindowFlag(Qt::FramelessWindowHint);

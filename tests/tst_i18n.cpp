@@ -201,6 +201,9 @@ void tst_I18n::translationSourceMatchesTable()
 // tr() text is missing from the catalogue and it holds nothing unused.
 void tst_I18n::translationSourceMatchesCode()
 {
+#ifndef TESSARO_LUPDATE
+    QSKIP("lupdate is a host tool; a cross-built test cannot start it");
+#else
     const QString lupdate = QStringLiteral(TESSARO_LUPDATE);
     if (!QFileInfo(lupdate).isExecutable())
         QSKIP("lupdate is not installed");
@@ -216,6 +219,7 @@ void tst_I18n::translationSourceMatchesCode()
     const QList<TsMessage> scanned = readTs(ts, nullptr, &contexts);
     QCOMPARE(contexts, QStringList { u"MainWindow"_s });
     QCOMPARE(sources(scanned), tableSources());
+#endif
 }
 
 void tst_I18n::windowLanguage()

@@ -132,6 +132,11 @@ void tst_JsonImport::import_data()
             << u"[\"{d}\\/\\a.txt\"]"_s << false << QStringList { u"a.txt"_s } << QString();
     QTest::newRow("doubled backslashes")
             << u"[\"C:\\\\Users\\\\me\\\\a.txt\"]"_s << false << QStringList {} << QString();
+#ifdef Q_OS_WIN
+    // {dw}: the test folder in Windows' own spelling, backslashes doubled.
+    QTest::newRow("doubled backslashes, an existing file")
+            << u"[\"{dw}\\\\a.txt\"]"_s << false << QStringList { u"a.txt"_s } << QString();
+#endif
     QTest::newRow("non-ASCII path")
             << u"[\"{d}/ñandú €.txt\"]"_s << false << QStringList { u"ñandú €.txt"_s } << QString();
     QTest::newRow("escaped non-ASCII path") << u"[\"{d}/\\u00f1and\\u00fa \\u20ac.txt\"]"_s << false
@@ -147,6 +152,7 @@ void tst_JsonImport::import()
     QFETCH(QStringList, added);
     QFETCH(QString, boxText);
 
+    text.replace(u"{dw}"_s, QDir::toNativeSeparators(m_dir.path()).replace(u"\\"_s, u"\\\\"_s));
     text.replace(u"{d}"_s, m_dir.path());
     const auto seen = run(cancel ? ModalAnswerer::cancel() : ModalAnswerer::typeText(text));
 

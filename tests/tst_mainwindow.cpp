@@ -20,6 +20,10 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using TestHelpers::rows;
 
@@ -31,6 +35,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void windowTexts();
     void defaults();
@@ -61,7 +66,7 @@ private:
     void doubleClickAt(const QPoint &pos);
     void giveFocus(QWidget *widget);
     void clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers);
-    QString home(const QString &name) const { return m_home.filePath(name); }
+    QString home(const QString &name) const { return QDir(m_homePath).filePath(name); }
     QModelIndex browserIndex(const QString &name) const;
     QPushButton *button(const QString &text) const;
     template<typename T>
@@ -70,7 +75,9 @@ private:
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
 
-    QTemporaryDir m_home;
+    QTemporaryDir m_tempHome;
+    QString m_homePath;
+    int m_homeEntries = 0;
     QScopedPointer<MainWindow> m_window;
     QFileSystemModel *m_model = nullptr;
     QTreeView *m_browser = nullptr;
@@ -79,13 +86,39 @@ private:
 
 void tst_MainWindow::initTestCase()
 {
-    QVERIFY(m_home.isValid());
     // The window roots its browser and output folder at the home folder.
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    QCOMPARE(QDir::homePath(), m_home.path());
+#ifdef Q_OS_WIN
+    // Windows takes it from the user profile, whatever the environment says:
+    // the files go into the real home folder (a throw-away Wine prefix when
+    // the suite runs on Linux) and are taken away again at the end.
+    m_homePath = QDir::homePath();
+    m_homeEntries = int(QDir(m_homePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+#else
+    QVERIFY(m_tempHome.isValid());
+    m_homePath = m_tempHome.path();
+    qputenv("HOME", QFile::encodeName(m_homePath));
+#endif
+    QCOMPARE(QDir::homePath(), m_homePath);
     for (const char *name :
          { "alpha.txt", "beta.txt", "gamma.txt", ".hidden.txt", "sub/inner.txt" })
         QVERIFY(TestHelpers::writeFile(home(QString::fromLatin1(name)), name));
+#ifdef Q_OS_WIN
+    // Hidden is an attribute there, not a leading dot.
+    QVERIFY(::SetFileAttributesW(
+            reinterpret_cast<const wchar_t *>(
+                    QDir::toNativeSeparators(home(u".hidden.txt"_s)).utf16()),
+            FILE_ATTRIBUTE_HIDDEN));
+#endif
+    m_homeEntries += 4;
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+#ifdef Q_OS_WIN
+    for (const char *name : { "alpha.txt", "beta.txt", "gamma.txt", ".hidden.txt" })
+        QFile::remove(home(QString::fromLatin1(name)));
+    QDir(home(u"sub"_s)).removeRecursively();
+#endif
 }
 
 void tst_MainWindow::init()
@@ -98,7 +131,7 @@ void tst_MainWindow::init()
     m_list = member<FileListWidget>("fileList");
     QVERIFY(m_model && m_browser && m_list);
     // The model lists folders in the background; wait for the home folder.
-    QTRY_COMPARE(m_model->rowCount(m_browser->rootIndex()), 4);
+    QTRY_COMPARE(m_model->rowCount(m_browser->rootIndex()), m_homeEntries);
 }
 
 void tst_MainWindow::cleanup()
@@ -157,7 +190,7 @@ void tst_MainWindow::windowTexts()
 
 void tst_MainWindow::defaults()
 {
-    QCOMPARE(member<QLineEdit>("outDirEdit")->text(), m_home.path());
+    QCOMPARE(member<QLineEdit>("outDirEdit")->text(), m_homePath);
     QCOMPARE(member<QLineEdit>("outNameEdit")->text(), u"output.txt"_s);
     QVERIFY(!member<QCheckBox>("showHiddenCheck")->isChecked());
     QVERIFY(member<QCheckBox>("groupByFolderCheck")->isChecked());
@@ -171,8 +204,8 @@ void tst_MainWindow::defaults()
     QCOMPARE(m_list->minimumHeight(), 220);
 
     QCOMPARE(m_model->filter(), QDir::Filters(0x6007));
-    QCOMPARE(m_model->rootPath(), m_home.path());
-    QCOMPARE(m_browser->rootIndex(), m_model->index(m_home.path()));
+    QCOMPARE(m_model->rootPath(), m_homePath);
+    QCOMPARE(m_browser->rootIndex(), m_model->index(m_homePath));
     QCOMPARE(m_browser->selectionMode(), QAbstractItemView::ExtendedSelection);
     QVERIFY(m_browser->isSortingEnabled());
     QCOMPARE(m_browser->header()->sortIndicatorSection(), 0);
@@ -579,7 +612,7 @@ void tst_MainWindow::dropFromBrowser()
     QVERIFY(drop.isAccepted());
     QCOMPARE(rows(m_list),
              (QStringList { home(u"gamma.txt"_s), home(u"beta.txt"_s), home(u"alpha.txt"_s) }));
-    QCOMPARE(m_model->rowCount(m_browser->rootIndex()), 4); // nothing left the browser
+    QCOMPARE(m_model->rowCount(m_browser->rootIndex()), m_homeEntries); // nothing left it
 }
 
 void tst_MainWindow::clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers)

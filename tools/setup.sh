@@ -1,13 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing Tessaro
-# need, skipping those already present. Uses sudo when not run as root.
+# need, skipping those already present, and any named in
+# $TESSARO_EXTRA_PACKAGES. Uses sudo when not run as root.
 set -eu
 
 packages="cmake ninja-build g++ pkg-config
 qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libqt6svg6
 qt6-translations-l10n libgl-dev
 xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core clang-format clang-tidy
-librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file python3"
+librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file python3
+${TESSARO_EXTRA_PACKAGES:-}"
 
 missing=""
 for p in $packages; do

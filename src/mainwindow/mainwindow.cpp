@@ -41,11 +41,31 @@ constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
 constexpr qint64 ProgressInterval = 40; // ms
 constexpr qsizetype ManyRows = 1000;
 
+// Windows file names ignore letter case; elsewhere two spellings that differ
+// in case are two files.
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
+#endif
+
+// Whether an output file name would reach outside the output folder. On
+// Windows the backslash separates folders too, and a colon names a drive or,
+// on NTFS, a hidden stream ("a:b.txt" writes into a stream of a file "a").
+bool hasPathSeparator(const QString &name)
+{
+#ifdef Q_OS_WIN
+    return name.contains(u'/') || name.contains(u'\\') || name.contains(u':');
+#else
+    return name.contains(u'/');
+#endif
+}
+
 // Whether the list holds the output path itself, spelt as the list spells
 // its paths.
 bool outputListedAsIs(const QString &outputPath, const QStringList &paths)
 {
-    return paths.contains(QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath()));
+    return paths.contains(QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath()), FileNameCase);
 }
 
 // Whether any listed path is the existing output under another spelling or
@@ -60,7 +80,8 @@ bool outputListedAsOther(const QString &outputPath, const QStringList &paths)
     const qint64 size = output.size();
     return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
         const QFileInfo info(path);
-        return info.size() == size && info.canonicalFilePath() == canonical;
+        return info.size() == size
+                && QString::compare(info.canonicalFilePath(), canonical, FileNameCase) == 0;
     });
 }
 
@@ -449,7 +470,7 @@ void MainWindow::onBuild()
     QString name = outNameEdit->text().trimmed();
     if (name.isEmpty())
         name = u"output.txt"_s;
-    if (name.contains(u'/')) {
+    if (hasPathSeparator(name)) {
         busy.restore();
         QMessageBox::warning(this, tr("Invalid name"),
                              tr("Filename must not contain path separators."), QMessageBox::Ok);

@@ -1,0 +1,150 @@
+#!/bin/bash
+# The Windows program as a user gets it, under Wine on a virtual X server:
+# the executable's own make-up, the deploy folder started with nothing else
+# on its DLL path, and the installer: a silent install per machine, the
+# installed program's window with its icon, a build through it driven by
+# real X input (three files, one with a non-ASCII name, one with CR LF line
+# ends, bytes checked), then a silent uninstall that leaves nothing behind.
+# Usage: tst_windows.sh WIN_BUILD_DIR   (as tools/windows.sh leaves it)
+set -euo pipefail
+win_build=$(cd "$1" && pwd)
+deploy=$win_build/deploy
+package=$win_build/package
+here=$(cd "$(dirname "$0")/.." && pwd)
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$here/CMakeLists.txt" | head -n 1)
+installer=$package/tessaro-$version-win64.exe
+fail() { echo "FAIL: $*"; exit 1; }
+log() { echo "[$(date +%T)] $*"; }
+
+# 1. The executable: 64-bit, GUI subsystem, the icon group and nothing else.
+exe=$deploy/tessaro.exe
+file "$exe" | grep -q 'PE32+ executable (GUI) x86-64' || fail "not a 64-bit GUI program: $(file "$exe")"
+resources=$(wrestool -l "$exe")
+echo "$resources" | grep -q -- "--type=14 --name='IDI_ICON1' --language=1033" || fail "no icon group IDI_ICON1: $resources"
+if echo "$resources" | grep -v -e '--type=14 ' -e '--type=3 ' | grep -q .; then
+    fail "resources other than the icon: $resources"
+fi
+log "tessaro.exe: PE32+ GUI x86-64, resources: icon group IDI_ICON1 (1033) and its images only"
+
+# 2. The deploy folder holds exactly what the program loads.
+expected="Qt6Core.dll Qt6Gui.dll Qt6Svg.dll Qt6Widgets.dll libgcc_s_seh-1.dll
+libstdc++-6.dll libwinpthread-1.dll plugins/iconengines/qsvgicon.dll
+plugins/platforms/qwindows.dll plugins/styles/qwindowsvistastyle.dll qt.conf
+tessaro.exe translations/qtbase_es.qm"
+actual=$(cd "$deploy" && find . -type f | sed 's,^\./,,' | LC_ALL=C sort | tr '\n' ' ')
+[ "$actual" = "$(echo $expected | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] \
+    || fail "deploy folder holds: $actual"
+[ -f "$installer" ] || fail "no installer $installer"
+[ -f "$package/tessaro-$version-win64.zip" ] || fail "no portable .zip"
+log "deploy folder, installer and .zip as expected"
+
+export WINEPREFIX=$win_build/wineprefix-user WINEDEBUG=-all
+unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM TESSARO_WIN_QT
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+drive_c=$WINEPREFIX/drive_c
+
+cat > "$win_build/user.sh" <<'USER'
+set -euo pipefail
+deploy=$1; installer=$2; drive_c=$3; out=$4
+fail() { echo "FAIL: $*"; exit 1; }
+log() { echo "[$(date +%T)] $*"; }
+window() { timeout 60 xdotool search --sync --name "$1" | head -n 1; }
+has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q 'CARDINAL'; }
+# Under this Wine, Qt's GDI font engine leaves line-edit text unpainted.
+export QT_QPA_PLATFORM=windows:fontengine=freetype
+
+wineboot -i >/dev/null 2>&1
+
+# The deployed program, with nothing on its DLL path but its own folder.
+wine "$deploy/tessaro.exe" >/dev/null 2>&1 &
+wid=$(window '^Tessaro$') || fail "the deployed program shows no window"
+has_icon "$wid" || fail "the deployed program's window has no icon"
+log "deployed program: window $wid titled Tessaro, with an icon"
+wineserver -k; wineserver -w || true
+
+# Installed silently, per machine.
+wineboot -i >/dev/null 2>&1
+wine "$installer" /S
+wineserver -w
+program="$drive_c/Program Files/Tessaro"
+[ -f "$program/tessaro.exe" ] || fail "nothing installed in Program Files"
+shortcut=$(find "$drive_c/ProgramData" -name 'Tessaro.lnk' | head -n 1)
+[ -n "$shortcut" ] || fail "no Start-menu shortcut"
+wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null \
+    | tr -d '\r' | grep -q 'DisplayName.*Tessaro' || fail "no uninstaller listed in Apps"
+log "installed: Program Files/Tessaro, shortcut ${shortcut#$drive_c/}, listed in Apps"
+
+# The installed program: a build driven by keys and clicks.
+wine 'C:\Program Files\Tessaro\tessaro.exe' >/dev/null 2>&1 &
+wid=$(window '^Tessaro$') || fail "the installed program shows no window"
+has_icon "$wid" || fail "the installed program's window has no icon"
+eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT
+log "installed program: window $wid, ${WIDTH}x${HEIGHT}, with an icon"
+xdotool windowfocus --sync "$wid" || true
+sleep 1
+# The empty lower part of the browser takes the keyboard; two tabs on is
+# "Add from JSON…".
+xdotool mousemove --window "$wid" $((WIDTH / 5)) $((HEIGHT * 4 / 5)) click 1
+sleep 0.5
+xdotool key Tab Tab space
+dialog=$(window '^Paste JSON array') || fail "no JSON dialog"
+xdotool windowfocus --sync "$dialog" || true
+sleep 0.5
+xdotool type --delay 20 '["C:/tessaro-e2e/notes.txt", "C:/tessaro-e2e/\u00f1and\u00fa.txt", "C:/tessaro-e2e/windows.txt"]'
+xdotool key shift+Tab shift+Tab Return
+sleep 1
+xdotool search --name '^Paste JSON array' >/dev/null && fail "the JSON dialog is still open"
+xdotool windowfocus --sync "$wid" || true
+sleep 0.5
+xdotool key Tab Tab Tab ctrl+a                 # Remove, Clear, output folder
+xdotool type --delay 20 "$out"
+xdotool key Tab Tab ctrl+a                     # Browse, output name
+xdotool type --delay 20 'joined.txt'
+sleep 0.5
+import -window root "$(dirname "$deploy")/windows-filled.png"
+xdotool key Tab Tab Tab space                  # Group, Include, Build Output
+done_box=$(window '^Done') || fail "no Done box"
+log "Done box: $(xdotool getwindowname "$done_box")"
+xdotool windowfocus --sync "$done_box" || true
+xdotool key Return
+sleep 1
+import -window root "$(dirname "$deploy")/windows-built.png"
+wineserver -k; wineserver -w || true
+
+# Uninstalled silently: nothing of it left.
+wineboot -i >/dev/null 2>&1
+wine 'C:\Program Files\Tessaro\Uninstall.exe' /S
+wineserver -w
+[ ! -e "$program" ] || fail "left in Program Files: $(ls -A "$program")"
+[ -z "$(find "$drive_c/ProgramData" -name 'Tessaro.lnk')" ] || fail "the shortcut is left"
+if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null \
+    | tr -d '\r' | grep -q 'DisplayName.*Tessaro'; then
+    fail "still listed in Apps"
+fi
+log "uninstalled: nothing left in Program Files, no shortcut, not listed"
+wineserver -k || true
+USER
+
+# The three files of the build, in C:\tessaro-e2e.
+mkdir -p "$drive_c" 2>/dev/null || true
+xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'wineboot -i >/dev/null 2>&1; wineserver -k' || true
+e2e=$drive_c/tessaro-e2e
+mkdir -p "$e2e"
+printf 'first note\nsecond line\n' > "$e2e/notes.txt"
+printf 'ma\xc3\xb1ana sin salto' > "$e2e/ñandú.txt"
+printf 'windows\r\nline ends\r\n' > "$e2e/windows.txt"
+
+xvfb-run -a -s "-screen 0 1280x800x24" \
+    bash "$win_build/user.sh" "$deploy" "$installer" "$drive_c" 'C:\tessaro-e2e\out'
+wineserver -w 2>/dev/null || true
+
+# Grouped by folder, then by name with case ignored: notes, windows, ñandú.
+expected=$(mktemp)
+trap 'rm -f "$expected"' EXIT
+printf 'first note\nsecond line\n\nwindows\r\nline ends\r\n\nma\xc3\xb1ana sin salto\n\n' > "$expected"
+cmp "$e2e/out/joined.txt" "$expected" || fail "output differs: $(od -c "$e2e/out/joined.txt" | head)"
+[ "$(ls -A "$e2e/out")" = joined.txt ] || fail "the output folder holds: $(ls -A "$e2e/out")"
+log "output of $(wc -c < "$e2e/out/joined.txt") bytes matches"
+echo "PASS"
