@@ -52,6 +52,9 @@ if(WIN32)
     set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icons/tessaro.ico)
     set(CPACK_NSIS_INSTALLED_ICON_NAME tessaro.exe)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # A 64-bit installer for a 64-bit program: it needs no 32-bit Windows
+    # subsystem, and it sees the 64-bit registry and Program Files.
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     # The Start-menu shortcut, with the program's own (bottle) icon.
     set(CPACK_PACKAGE_EXECUTABLES tessaro Tessaro)
     set(CPACK_ZIP_COMPONENT_INSTALL OFF)

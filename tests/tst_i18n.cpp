@@ -279,7 +279,7 @@ void tst_I18n::windowLanguage()
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), tr(source));
     }
-    QCOMPARE(window.findChild<QLineEdit *>(u"outDirEdit"_s)->text(), home.path());
+    QCOMPARE(window.findChild<QLineEdit *>(u"outDirEdit"_s)->text(), QDir::homePath());
 
     // One box of the build and one of the JSON import.
     {

@@ -88,6 +88,9 @@ void tst_MainWindow::initTestCase()
 {
     // The window roots its browser and output folder at the home folder.
 #ifdef Q_OS_WIN
+    // The tests answer Qt's own folder dialog; Windows' native one is not a
+    // widget they can reach.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // Windows takes it from the user profile, whatever the environment says:
     // the files go into the real home folder (a throw-away Wine prefix when
     // the suite runs on Linux) and are taken away again at the end.

@@ -51,7 +51,22 @@ deploy=$1; installer=$2; drive_c=$3; out=$4
 fail() { echo "FAIL: $*"; exit 1; }
 log() { echo "[$(date +%T)] $*"; }
 window() { timeout 60 xdotool search --sync --name "$1" | head -n 1; }
-has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q 'CARDINAL'; }
+# Wine sets the icon a moment after the window maps.
+has_icon() {
+    for _ in $(seq 50); do
+        xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q 'CARDINAL' && return 0
+        sleep 0.2
+    done
+    return 1
+}
+# Wine takes a click only with a pause between press and release.
+click_at() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.15
+    xdotool mouseup 1
+}
 # Under this Wine, Qt's GDI font engine leaves line-edit text unpainted.
 export QT_QPA_PLATFORM=windows:fontengine=freetype
 
@@ -86,15 +101,22 @@ xdotool windowfocus --sync "$wid" || true
 sleep 1
 # The empty lower part of the browser takes the keyboard; two tabs on is
 # "Add from JSON…".
-xdotool mousemove --window "$wid" $((WIDTH / 5)) $((HEIGHT * 4 / 5)) click 1
+eval "$(xdotool getwindowgeometry --shell "$wid" | sed 's/^/W_/')"
+click_at $((W_X + WIDTH / 5)) $((W_Y + HEIGHT * 4 / 5))
 sleep 0.5
 xdotool key Tab Tab space
 dialog=$(window '^Paste JSON array') || fail "no JSON dialog"
 xdotool windowfocus --sync "$dialog" || true
 sleep 0.5
 xdotool type --delay 20 '["C:/tessaro-e2e/notes.txt", "C:/tessaro-e2e/\u00f1and\u00fa.txt", "C:/tessaro-e2e/windows.txt"]'
-xdotool key shift+Tab shift+Tab Return
-sleep 1
+# OK is the left of the two buttons in the dialog's lower right corner.
+eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D_/')"
+# The first click may only bring the pointer into the dialog.
+for _ in 1 2 3; do
+    click_at $((D_X + D_WIDTH - 130)) $((D_Y + D_HEIGHT - 22))
+    sleep 1
+    xdotool search --name '^Paste JSON array' >/dev/null || break
+done
 xdotool search --name '^Paste JSON array' >/dev/null && fail "the JSON dialog is still open"
 xdotool windowfocus --sync "$wid" || true
 sleep 0.5
@@ -109,7 +131,12 @@ done_box=$(window '^Done') || fail "no Done box"
 log "Done box: $(xdotool getwindowname "$done_box")"
 xdotool windowfocus --sync "$done_box" || true
 xdotool key Return
-sleep 1
+for _ in $(seq 20); do
+    xdotool search --name '^Done' >/dev/null || break
+    sleep 0.5
+done
+xdotool search --name '^Done' >/dev/null && fail "the Done box is still open"
+sleep 0.5
 import -window root "$(dirname "$deploy")/windows-built.png"
 wineserver -k; wineserver -w || true
 
