@@ -38,7 +38,7 @@ actual=$(cd "$deploy" && find . -type f | sed 's,^\./,,' | LC_ALL=C sort | tr '\
 [ -f "$package/tessaro-$version-win64.zip" ] || fail "no portable .zip"
 log "deploy folder, installer and .zip as expected"
 
-export WINEPREFIX=$win_build/wineprefix-user WINEDEBUG=-all
+export WINEPREFIX=$win_build/wineprefix-user WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM TESSARO_WIN_QT
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true

@@ -46,7 +46,9 @@ if ! locale -a 2>/dev/null | grep -qi '^es_ES.utf-\?8$'; then
     localedef -i es_ES -f UTF-8 es_ES.UTF-8
 fi
 
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all TESSARO_WIN_QT="$qt"
+# No Mono or Gecko: nothing here needs them, and a new prefix would offer
+# to download them in a dialog no one answers.
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all TESSARO_WIN_QT="$qt" WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 rm -rf "$WINEPREFIX"
