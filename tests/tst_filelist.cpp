@@ -95,14 +95,16 @@ void tst_FileList::addFiles_data()
             << QStringList { a, b } << QStringList { c, a } << QStringList { a, b, c };
     QTest::newRow("appended after existing rows, in order")
             << QStringList { c } << QStringList { b, a } << QStringList { c, b, a };
+#ifdef Q_OS_WIN
+    // One file on a disk that ignores case, but another string.
+    const QStringList otherCase { path(u"Case/x.txt"_s), path(u"case/x.txt"_s) };
+#else
+    // No such folder on a case-sensitive disk.
+    const QStringList otherCase { path(u"Case/x.txt"_s) };
+#endif
     QTest::newRow("other letter case is another row")
             << QStringList { path(u"Case/x.txt"_s) } << QStringList { path(u"case/x.txt"_s) }
-#ifdef Q_OS_WIN
-            // One file on a disk that ignores case, but another string.
-            << QStringList { path(u"Case/x.txt"_s), path(u"case/x.txt"_s) };
-#else
-            << QStringList { path(u"Case/x.txt"_s) }; // no such folder on a case-sensitive disk
-#endif
+            << otherCase;
 #ifdef Q_OS_UNIX
     QTest::newRow("symlink to file listed under its own path")
             << QStringList { a } << QStringList { path(u"link-to-file"_s) }

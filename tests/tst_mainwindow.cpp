@@ -107,10 +107,9 @@ void tst_MainWindow::initTestCase()
         QVERIFY(TestHelpers::writeFile(home(QString::fromLatin1(name)), name));
 #ifdef Q_OS_WIN
     // Hidden is an attribute there, not a leading dot.
-    QVERIFY(::SetFileAttributesW(
-            reinterpret_cast<const wchar_t *>(
-                    QDir::toNativeSeparators(home(u".hidden.txt"_s)).utf16()),
-            FILE_ATTRIBUTE_HIDDEN));
+    QVERIFY(::SetFileAttributesW(reinterpret_cast<const wchar_t *>(
+                                         QDir::toNativeSeparators(home(u".hidden.txt"_s)).utf16()),
+                                 FILE_ATTRIBUTE_HIDDEN));
 #endif
     m_homeEntries += 4;
 }
