@@ -67,13 +67,14 @@ click_at() {
     sleep 0.15
     xdotool mouseup 1
 }
-# Under this Wine, Qt's GDI font engine leaves line-edit text unpainted.
-export QT_QPA_PLATFORM=windows:fontengine=freetype
+# Under this Wine, Qt's GDI font engine leaves line-edit text unpainted; Wine
+# passes no QT_* variable on, so the font engine is chosen on the command line.
+platform=(-platform windows:fontengine=freetype)
 
 wineboot -i >/dev/null 2>&1
 
 # The deployed program, with nothing on its DLL path but its own folder.
-wine "$deploy/tessaro.exe" >/dev/null 2>&1 &
+wine "$deploy/tessaro.exe" "${platform[@]}" >/dev/null 2>&1 &
 wid=$(window '^Tessaro$') || fail "the deployed program shows no window"
 has_icon "$wid" || fail "the deployed program's window has no icon"
 log "deployed program: window $wid titled Tessaro, with an icon"
@@ -92,7 +93,7 @@ wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/
 log "installed: Program Files/Tessaro, shortcut ${shortcut#$drive_c/}, listed in Apps"
 
 # The installed program: a build driven by keys and clicks.
-wine 'C:\Program Files\Tessaro\tessaro.exe' >/dev/null 2>&1 &
+wine 'C:\Program Files\Tessaro\tessaro.exe' "${platform[@]}" >/dev/null 2>&1 &
 wid=$(window '^Tessaro$') || fail "the installed program shows no window"
 has_icon "$wid" || fail "the installed program's window has no icon"
 eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT

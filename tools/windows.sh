@@ -35,7 +35,7 @@ cmake -S "$here" -B "$work/build" -G Ninja \
 cmake --build "$work/build"
 
 # The test programs find Qt's plugins beside them, as a deployed program
-# does (Wine makes nothing of QT_PLUGIN_PATH's Z: paths).
+# does (Wine passes no QT_PLUGIN_PATH, nor any QT_* variable, on to them).
 for kind in platforms styles iconengines imageformats; do
     rm -rf "$work/build/$kind"
     cp -r "$qt/plugins/$kind" "$work/build/$kind"

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Runs one cross-built Windows program under Wine; CTest calls it for every
 # test of the Windows build (CMAKE_CROSSCOMPILING_EMULATOR). Qt's DLLs and the
-# MinGW runtime go on the program's DLL path, the program runs on Qt's real
-# windows platform (offscreen hangs at start-up under Wine), and a Qt Test
-# program writes its log to a file, shown afterwards.
+# MinGW runtime go on the program's DLL path, and a Qt Test program writes
+# its log to a file, shown afterwards. Wine passes no QT_* variable on to
+# Windows programs, so the tests' QT_QPA_PLATFORM=offscreen (which would hang
+# at start-up under Wine) does not reach them: they run on Qt's real windows
+# platform.
 # Needs TESSARO_WIN_QT (the unpacked Qt for Windows) and WINEPREFIX; run it
 # inside an X server (xvfb-run).
 set -u
@@ -14,12 +16,7 @@ win() { printf 'Z:%s' "$1" | tr / '\\'; }
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 pthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
 export WINEPATH="$(win "$TESSARO_WIN_QT/bin");$(win "$(realpath "$runtime")");$(win "$(realpath "$pthread")")"
-export QT_PLUGIN_PATH="$(win "$TESSARO_WIN_QT/plugins")"
 export WINEDEBUG=-all
-case "${QT_QPA_PLATFORM:-}" in
-    minimal*) ;;
-    *) export QT_QPA_PLATFORM=windows ;;
-esac
 
 case "$(basename "$exe")" in
 tst_*)
