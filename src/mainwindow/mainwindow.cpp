@@ -31,7 +31,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -313,13 +312,16 @@ void MainWindow::addBrowserFile(const QModelIndex &index)
 // stays where it is, so the block keeps its shape.
 void MainWindow::moveSelectedRows(int step)
 {
-    const QList<QListWidgetItem *> selected = fileList->selectedItems();
-    if (selected.isEmpty())
+    // The selection model knows the rows; asking the list for each item's
+    // row can mean a search of the whole list per item.
+    const QModelIndexList indexes = fileList->selectionModel()->selectedIndexes();
+    if (indexes.isEmpty())
         return;
+    const QList<QListWidgetItem *> selected = fileList->selectedItems();
     QList<int> rows;
-    rows.reserve(selected.size());
-    for (QListWidgetItem *item : selected)
-        rows.append(fileList->row(item));
+    rows.reserve(indexes.size());
+    for (const QModelIndex &index : indexes)
+        rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     if (step > 0)
         std::reverse(rows.begin(), rows.end());
@@ -514,11 +516,10 @@ void MainWindow::onBuild()
     const int oldMaximum = progressBar->maximum();
     const int oldValue = progressBar->value();
     // A build that fails leaves the window as it found it.
-    const auto fail = [&](const std::function<void()> &report) {
+    const auto putBack = [&] {
         progressBar->setRange(oldMinimum, oldMaximum);
         progressBar->setValue(oldValue);
         busy.restore();
-        report();
     };
     progressBar->setRange(0, count);
     progressBar->setValue(0);
@@ -543,14 +544,16 @@ void MainWindow::onBuild()
     written = written && writer.finish();
     if (!written) {
         output.cancelWriting();
+        putBack();
         if (writer.inputWasRefused())
-            fail([this] { refuseListedOutput(); });
+            refuseListedOutput();
         else
-            fail([&] { reportWriteFailure(writer.errorString()); });
+            reportWriteFailure(writer.errorString());
         return;
     }
     if (!output.commit()) {
-        fail([&] { reportWriteFailure(output.errorString()); });
+        putBack();
+        reportWriteFailure(output.errorString());
         return;
     }
 
