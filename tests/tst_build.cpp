@@ -431,6 +431,10 @@ void tst_Build::names_data()
     QTest::newRow("spaces around are trimmed") << u"  joined.md \t"_s << u"joined.md"_s;
 #ifndef Q_OS_WIN
     QTest::newRow("backslash passes") << u"a\\b.txt"_s << u"a\\b.txt"_s;
+    // Only Windows drops dots at the end of a name.
+    QTest::newRow("dot at the end kept") << u"out.txt."_s << u"out.txt."_s;
+    QTest::newRow("dot kept when spaces after it are trimmed") << u"out.txt. "_s << u"out.txt."_s;
+    QTest::newRow("only dots") << u"..."_s << u"..."_s;
 #endif
     QTest::newRow("spaces inside kept") << u"my output.txt"_s << u"my output.txt"_s;
 }
@@ -790,10 +794,16 @@ void tst_Build::badOutputNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
 
+#ifdef Q_OS_WIN
+    // Refused by name there, as every name that ends in a dot is.
+    const QString dots = u"Invalid name"_s;
+#else
+    const QString dots = u"Write failed"_s;
+#endif
     QTest::newRow("longer than the file system allows")
             << u"out"_s << QString(300, u'n') << u"Write failed"_s;
-    QTest::newRow("a dot") << u"out"_s << u"."_s << u"Write failed"_s;
-    QTest::newRow("two dots") << u"out"_s << u".."_s << u"Write failed"_s;
+    QTest::newRow("a dot") << u"out"_s << u"."_s << dots;
+    QTest::newRow("two dots") << u"out"_s << u".."_s << dots;
     QTest::newRow("an existing folder") << u"out"_s << u"sub"_s << u"Write failed"_s;
     QTest::newRow("folder is a regular file")
             << u"out/plain"_s << u"x.txt"_s << u"Cannot create folder"_s;
@@ -981,6 +991,23 @@ void tst_Build::windowsCases_data()
             << u"out"_s << u"x?.txt"_s << u"Write failed"_s << badName << QString();
     QTest::newRow("less-than sign")
             << u"out"_s << u"a<b.txt"_s << u"Write failed"_s << badName << QString();
+    // Windows would write these as "out.txt" and "out", other files than
+    // the ones named.
+    const QString dot = u"Filename must not end with a dot: Windows would leave the dot out."_s;
+    QTest::newRow("dot at the end")
+            << u"out"_s << u"out.txt."_s << u"Invalid name"_s << dot << QString();
+    QTest::newRow("dot left at the end by trimming")
+            << u"out"_s << u" out.txt. \t"_s << u"Invalid name"_s << dot << QString();
+    QTest::newRow("dots and a space at the end")
+            << u"out"_s << u"out. ."_s << u"Invalid name"_s << dot << QString();
+    QTest::newRow("only dots") << u"out"_s << u"..."_s << u"Invalid name"_s << dot << QString();
+    // Device names open the device, not a file in the folder.
+    QTest::newRow("device nul") << u"out"_s << u"nul"_s << u"Write failed"_s << badName
+                                << QString();
+    QTest::newRow("device con with an extension")
+            << u"out"_s << u"con.txt"_s << u"Write failed"_s << badName << QString();
+    QTest::newRow("device com1") << u"out"_s << u"com1"_s << u"Write failed"_s << badName
+                                 << QString();
     QTest::newRow("drive root") << u"C:/"_s << u"output.txt"_s << u"Done"_s
                                 << u"Output written to:\nC:/output.txt"_s << u"C:/output.txt"_s;
 }

@@ -69,6 +69,8 @@ const Message spanishCatalogue[] = {
       "El archivo de salida es uno de los archivos de la lista. Quítalo de la lista o elige otro "
       "nombre." },
     { "Not a regular file", "No es un archivo normal" },
+    { "Filename must not end with a dot: Windows would leave the dot out.",
+      "El nombre de archivo no debe terminar en punto: Windows omitiría el punto." },
     // Accessible names of the browser, the list and the progress bar.
     { "File browser", "Explorador de archivos" },
     { "Files to join", "Archivos para unir" },

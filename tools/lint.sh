@@ -10,6 +10,10 @@ for tool in clang-format clang-tidy; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
-clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
-    src/app/*.cpp src/filelist/*.cpp src/mainwindow/*.cpp
+# The sources this build compiles: the other platform's halves are not in
+# its compile database.
+sources=$(git ls-files 'src/*.cpp' | while read -r f; do
+    if grep -qF "\"file\": \"$here/$f\"" "$build/compile_commands.json"; then echo "$f"; fi
+done)
+clang-tidy -p "$build" --quiet --warnings-as-errors='*' $sources
 echo "PASS: formatted, and clang-tidy is quiet"

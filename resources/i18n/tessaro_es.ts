@@ -149,5 +149,9 @@
         <source>Build progress</source>
         <translation>Progreso de la generación</translation>
     </message>
+    <message>
+        <source>Filename must not end with a dot: Windows would leave the dot out.</source>
+        <translation>El nombre de archivo no debe terminar en punto: Windows omitiría el punto.</translation>
+    </message>
 </context>
 </TS>

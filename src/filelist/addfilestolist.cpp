@@ -1,44 +1,11 @@
 #include "addfilestolist.h"
 
 #include "filelistitem.h"
+#include "filenames.h"
 
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSet>
-
-namespace {
-
-// Whether QFileInfo::absoluteFilePath() would give the path back unchanged:
-// absolute, no empty, "." or ".." segment, no trailing separator. Paths from
-// the browser, a drop or a pasted list nearly always are, and for them its
-// conversions are the largest cost of adding a row.
-bool isCleanAbsolute(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    const qsizetype n = path.size();
-    if (n < 2 || path.front() != u'/' || path.back() == u'/')
-        return false;
-    const QChar *c = path.constData();
-    // Past the end counts as a separator, so "/." and "/.." at the end are
-    // caught like "/./" and "/../".
-    const auto at = [&](qsizetype i) { return i < n ? c[i] : QChar(u'/'); };
-    for (qsizetype i = 0; i < n; ++i) {
-        if (c[i] != u'/')
-            continue;
-        const QChar next = at(i + 1);
-        if (next == u'/')
-            return false;
-        if (next == u'.' && (at(i + 2) == u'/' || (at(i + 2) == u'.' && at(i + 3) == u'/')))
-            return false;
-    }
-    return true;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
-}
-
-} // namespace
 
 void addFilesToList(QListWidget *list, const QStringList &paths)
 {
@@ -55,7 +22,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
         // A listed path is passed over whether or not it is still a file, so
         // the set is asked first and the disk only for paths not yet seen.
         const QFileInfo info(path);
-        const QString absolute = isCleanAbsolute(path) ? path : info.absoluteFilePath();
+        const QString absolute = FileNames::isCleanAbsolute(path) ? path : info.absoluteFilePath();
         // isFile() is false for a path that does not exist, and asks the disk
         // once where exists() and isFile() would ask twice.
         if (seen.contains(absolute) || !info.isFile())

@@ -2,6 +2,7 @@
 
 #include "addfilestolist.h"
 #include "filelistwidget.h"
+#include "filenames.h"
 #include "outputwriter.h"
 
 #include <QCheckBox>
@@ -40,31 +41,12 @@ constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
 constexpr qint64 ProgressInterval = 40; // ms
 constexpr qsizetype ManyRows = 1000;
 
-// Windows file names ignore letter case; elsewhere two spellings that differ
-// in case are two files.
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
-#endif
-
-// Whether an output file name would reach outside the output folder. On
-// Windows the backslash separates folders too, and a colon names a drive or,
-// on NTFS, a hidden stream ("a:b.txt" writes into a stream of a file "a").
-bool hasPathSeparator(const QString &name)
-{
-#ifdef Q_OS_WIN
-    return name.contains(u'/') || name.contains(u'\\') || name.contains(u':');
-#else
-    return name.contains(u'/');
-#endif
-}
-
 // Whether the list holds the output path itself, spelt as the list spells
 // its paths.
 bool outputListedAsIs(const QString &outputPath, const QStringList &paths)
 {
-    return paths.contains(QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath()), FileNameCase);
+    return paths.contains(QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath()),
+                          FileNames::caseSensitivity());
 }
 
 // Whether any listed path is the existing output under another spelling or
@@ -77,10 +59,11 @@ bool outputListedAsOther(const QString &outputPath, const QStringList &paths)
         return false;
     const QString canonical = output.canonicalFilePath();
     const qint64 size = output.size();
+    const Qt::CaseSensitivity cs = FileNames::caseSensitivity();
     return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
         const QFileInfo info(path);
         return info.size() == size
-                && QString::compare(info.canonicalFilePath(), canonical, FileNameCase) == 0;
+                && QString::compare(info.canonicalFilePath(), canonical, cs) == 0;
     });
 }
 
@@ -472,10 +455,13 @@ void MainWindow::onBuild()
     QString name = outNameEdit->text().trimmed();
     if (name.isEmpty())
         name = u"output.txt"_s;
-    if (hasPathSeparator(name)) {
+    const FileNames::NameProblem problem = FileNames::outputNameProblem(name);
+    if (problem != FileNames::NameProblem::None) {
         busy.restore();
-        QMessageBox::warning(this, tr("Invalid name"),
-                             tr("Filename must not contain path separators."), QMessageBox::Ok);
+        const QString why = problem == FileNames::NameProblem::PathSeparator
+                ? tr("Filename must not contain path separators.")
+                : tr("Filename must not end with a dot: Windows would leave the dot out.");
+        QMessageBox::warning(this, tr("Invalid name"), why, QMessageBox::Ok);
         return;
     }
 

@@ -1,0 +1,25 @@
+#ifndef FILENAMES_H
+#define FILENAMES_H
+
+#include <QString>
+
+// What the platform's file names allow and how it compares them; Unix and
+// Windows each have their own rules (filenames_unix.cpp, filenames_win.cpp).
+namespace FileNames {
+
+// Whether two spellings that differ only in letter case name one file.
+Qt::CaseSensitivity caseSensitivity();
+
+// Whether QFileInfo::absoluteFilePath() would give the path back unchanged,
+// as far as that can be told from the string alone; false when unsure.
+bool isCleanAbsolute(const QString &path);
+
+enum class NameProblem { None, PathSeparator, TrailingDot };
+
+// Why a trimmed, non-empty name cannot be taken as it is for a file inside
+// the output folder.
+NameProblem outputNameProblem(const QString &name);
+
+} // namespace FileNames
+
+#endif // FILENAMES_H

@@ -1,0 +1,38 @@
+#include "filenames.h"
+
+Qt::CaseSensitivity FileNames::caseSensitivity()
+{
+    return Qt::CaseSensitive;
+}
+
+// Absolute, no empty, "." or ".." segment, no trailing separator. Paths from
+// the browser, a drop or a pasted list nearly always are, and for them the
+// conversions of QFileInfo::absoluteFilePath() are the largest cost of
+// adding a row.
+bool FileNames::isCleanAbsolute(const QString &path)
+{
+    const qsizetype n = path.size();
+    if (n < 2 || path.front() != u'/' || path.back() == u'/')
+        return false;
+    const QChar *c = path.constData();
+    // Past the end counts as a separator, so "/." and "/.." at the end are
+    // caught like "/./" and "/../".
+    const auto at = [&](qsizetype i) { return i < n ? c[i] : QChar(u'/'); };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] != u'/')
+            continue;
+        const QChar next = at(i + 1);
+        if (next == u'/')
+            return false;
+        if (next == u'.' && (at(i + 2) == u'/' || (at(i + 2) == u'.' && at(i + 3) == u'/')))
+            return false;
+    }
+    return true;
+}
+
+// Any other name, dots and spaces at the end included, is a file of exactly
+// that name.
+FileNames::NameProblem FileNames::outputNameProblem(const QString &name)
+{
+    return name.contains(u'/') ? NameProblem::PathSeparator : NameProblem::None;
+}
