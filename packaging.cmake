@@ -69,8 +69,36 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The SVG window icon is drawn by Qt's SVG icon engine, a plugin that no
-# shared-library dependency brings in by itself.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+if(NOT WIN32)
+    # The SVG window icon is drawn by Qt's SVG icon engine, a plugin that no
+    # shared-library dependency brings in by itself, and the package that
+    # holds it differs between distributions: ask dpkg which one holds the
+    # plugin this build found.
+    set(svg_plugin_package "")
+    find_program(TESSARO_DPKG dpkg)
+    if(TESSARO_DPKG AND TARGET Qt6::QSvgIconPlugin)
+        get_target_property(svg_plugin Qt6::QSvgIconPlugin LOCATION)
+        # dpkg knows the path its package installed, which with a merged
+        # /usr may be the resolved one.
+        get_filename_component(svg_plugin_real "${svg_plugin}" REALPATH)
+        foreach(file IN ITEMS "${svg_plugin}" "${svg_plugin_real}")
+            execute_process(COMMAND ${TESSARO_DPKG} -S "${file}"
+                OUTPUT_VARIABLE owner RESULT_VARIABLE status ERROR_QUIET)
+            # "libqt6svg6:amd64: /usr/lib/...": the first package named.
+            if(status EQUAL 0 AND owner MATCHES "^([^:, ]+)")
+                set(svg_plugin_package ${CMAKE_MATCH_1})
+                break()
+            endif()
+        endforeach()
+    endif()
+    if(svg_plugin_package)
+        message(STATUS "SVG icon engine from the package ${svg_plugin_package}")
+    else()
+        set(svg_plugin_package libqt6svg6)
+        message(STATUS "No installed package holds the SVG icon engine plugin; "
+            "the Debian package depends on ${svg_plugin_package}, which holds it on Debian 12")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS ${svg_plugin_package})
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)
