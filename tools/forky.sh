@@ -10,7 +10,8 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 root=${FORKY_ROOT:-/var/tmp/tessaro-forky}
 packages="cmake ninja-build g++ qt6-base-dev qt6-tools-dev qt6-tools-dev-tools
-qt6-l10n-tools qt6-svg-dev qt6-svg-plugins qt6-translations-l10n fonts-dejavu-core"
+qt6-l10n-tools qt6-svg-dev qt6-svg-plugins qt6-translations-l10n fonts-dejavu-core
+dpkg-dev file"
 
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo FORKY_ROOT="$root" "$0" "$@"
