@@ -92,4 +92,5 @@ if [ "$status" -ne 0 ] || grep -qi 'warning' "$log"; then
     exit 1
 fi
 echo "forky: built without a warning"
-in_root ctest --test-dir /work/build --output-on-failure -j 2
+# The root is throwaway: the package test may install the package there.
+in_root TESSARO_PACKAGE_INSTALL=1 ctest --test-dir /work/build --output-on-failure -j 2
