@@ -95,7 +95,7 @@ if(NOT WIN32)
         message(STATUS "SVG icon engine from the package ${svg_plugin_package}")
     else()
         set(svg_plugin_package libqt6svg6)
-        message(STATUS "No installed package holds the SVG icon engine plugin; "
+        message(STATUS "dpkg cannot tell which package holds the SVG icon engine plugin; "
             "the Debian package depends on ${svg_plugin_package}, which holds it on Debian 12")
     endif()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS ${svg_plugin_package})
