@@ -1,8 +1,28 @@
 #include "inputfile.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
+
+struct InputFile::Handle
+{
+    ~Handle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    int fd = -1;
+};
+
+InputFile::InputFile()
+    : m_handle(std::make_unique<Handle>())
+{ }
+
+InputFile::~InputFile() = default;
 
 bool InputFile::open(const QString &path)
 {
@@ -15,16 +35,12 @@ bool InputFile::open(const QString &path)
         return fail(qt_error_string(errno));
     if (!S_ISREG(before.st_mode))
         return fail(notRegularFile());
-    int fd = -1;
+    int &fd = m_handle->fd;
     do {
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return fail(qt_error_string(errno));
-    // From here on the QFile owns the descriptor and closes it.
-    if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return fail(m_file.errorString());
-
     // The path may have been swapped for something else since the stat;
     // only the very file that was looked at is read.
     struct stat st = {};
@@ -41,4 +57,26 @@ bool InputFile::open(const QString &path)
     m_inode = quint64(st.st_ino);
     m_identified = true;
     return true;
+}
+
+qint64 InputFile::read(char *data, qint64 maxSize)
+{
+    ssize_t n = 0;
+    do {
+        n = ::read(m_handle->fd, data, size_t(maxSize));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        m_error = qt_error_string(errno);
+    return n;
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it moves the read position
+bool InputFile::seek(qint64 offset)
+{
+    return ::lseek(m_handle->fd, off_t(offset), SEEK_SET) == off_t(offset);
+}
+
+int InputFile::handle() const
+{
+    return m_handle->fd;
 }

@@ -1,6 +1,18 @@
 #include "inputfile.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+struct InputFile::Handle
+{
+    QFile file;
+};
+
+InputFile::InputFile()
+    : m_handle(std::make_unique<Handle>())
+{ }
+
+InputFile::~InputFile() = default;
 
 // Qt tells no file's identity on Windows, so the input stays unidentified
 // and the output is compared with the inputs by path instead.
@@ -9,9 +21,26 @@ bool InputFile::open(const QString &path)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return fail(notRegularFile());
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(m_file.errorString());
-    m_size = m_file.size();
+    QFile &file = m_handle->file;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    m_size = file.size();
     return true;
+}
+
+// QFile reads until the buffer is full or the file ends, and reports an
+// error only on a call that read nothing: the caller reads until 0 or -1.
+qint64 InputFile::read(char *data, qint64 maxSize)
+{
+    const qint64 n = m_handle->file.read(data, maxSize);
+    if (n < 0)
+        m_error = m_handle->file.errorString();
+    return n;
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it moves the read position
+bool InputFile::seek(qint64 offset)
+{
+    return m_handle->file.seek(offset);
 }
