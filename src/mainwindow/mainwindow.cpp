@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -459,6 +460,9 @@ bool MainWindow::askForJson(QString *text)
         field->setAccessibleDescription(dialog.labelText());
         if (auto *label = dialog.findChild<QLabel *>())
             label->setBuddy(field);
+        // Read, as seen, between the example and the buttons.
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+            field->stackUnder(buttons);
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
