@@ -74,6 +74,7 @@ private slots:
 private:
     void doubleClickAt(const QPoint &pos);
     void giveFocus(QWidget *widget);
+    bool dropOnList(const QMimeData *data);
     void clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers);
     QString home(const QString &name) const { return QDir(m_homePath).filePath(name); }
     QModelIndex browserIndex(const QString &name) const;
@@ -753,12 +754,14 @@ void tst_MainWindow::readingOrder()
 void tst_MainWindow::announcements_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("spoken"); // {h}: the home folder
+    QTest::addColumn<QString>("spoken"); // {h}: the home folder, {o}: the output folder
 
     QTest::newRow("Enter in the browser")
             << u"enter"_s << u"Files added: 1. Files in the list: 2."_s;
-    QTest::newRow("Add Selected, one listed already")
-            << u"addSelected"_s << u"Files added: 1. Files in the list: 2. Paths passed over: 1."_s;
+    QTest::newRow("Add Selected, one listed already, a folder")
+            << u"addSelected"_s << u"Files added: 1. Files in the list: 2. Paths passed over: 2."_s;
+    QTest::newRow("Add Selected, nothing selected")
+            << u"addNothing"_s << u"Files added: 0. Files in the list: 1."_s;
     QTest::newRow("Add from JSON, a folder and a missing path")
             << u"json"_s << u"Files added: 2. Files in the list: 3. Paths passed over: 2."_s;
     QTest::newRow("Add from JSON, nothing new")
@@ -771,7 +774,7 @@ void tst_MainWindow::announcements_data()
     QTest::newRow("Clear") << u"clear"_s << u"Files removed: 1. Files left: 0."_s;
     QTest::newRow("Ctrl+Down") << u"down"_s << u"2 of 2"_s;
     QTest::newRow("Ctrl+Up at the top") << u"upAtTop"_s << u"1 of 2"_s;
-    QTest::newRow("Build Output") << u"build"_s << u"Wrote 1 files to {h}/output.txt"_s;
+    QTest::newRow("Build Output") << u"build"_s << u"Wrote 1 files to {o}/output.txt"_s;
 }
 
 namespace {
@@ -816,6 +819,7 @@ void tst_MainWindow::announcements()
     QAccessible::installUpdateHandler(recordAnnouncement);
     const auto restore = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
 
+    QTemporaryDir outDir;
     ModalAnswerer answerer;
     if (command == u"enter") {
         giveFocus(m_browser);
@@ -823,7 +827,10 @@ void tst_MainWindow::announcements()
         QTest::keyClick(m_browser, Qt::Key_Return);
     } else if (command == u"addSelected") {
         for (const QString &name : { u"alpha.txt"_s, u"gamma.txt"_s, u"sub"_s })
-            m_browser->selectionModel()->select(browserIndex(name), QItemSelectionModel::Select);
+            m_browser->selectionModel()->select(
+                    browserIndex(name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        button(u"Add Selected \u2192"_s)->click();
+    } else if (command == u"addNothing") {
         button(u"Add Selected \u2192"_s)->click();
     } else if (command.startsWith(u"json")) {
         const QString text = command == u"json"
@@ -835,9 +842,7 @@ void tst_MainWindow::announcements()
         QMimeData data;
         data.setUrls(
                 { QUrl::fromLocalFile(home(u"beta.txt"_s)), QUrl::fromLocalFile(home(u"sub"_s)) });
-        QDropEvent drop(QPointF(m_list->viewport()->rect().center()), Qt::CopyAction, &data,
-                        Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_list->viewport(), &drop);
+        QVERIFY(dropOnList(&data));
     } else if (command == u"remove") {
         m_list->item(0)->setSelected(true);
         button(u"Remove Selected"_s)->click();
@@ -851,12 +856,13 @@ void tst_MainWindow::announcements()
         QTest::keyClick(m_list, command == u"down" ? Qt::Key_Down : Qt::Key_Up,
                         Qt::ControlModifier);
     } else if (command == u"build") {
-        member<QLineEdit>("outDirEdit")->setText(m_homePath);
+        member<QLineEdit>("outDirEdit")->setText(outDir.path());
         button(u"Build Output"_s)->click();
     }
 
     QCOMPARE(announced.size(), 1);
-    QCOMPARE(announced.first().text, QString(spoken).replace(u"{h}"_s, m_homePath));
+    QCOMPARE(announced.first().text,
+             QString(spoken).replace(u"{h}"_s, m_homePath).replace(u"{o}"_s, outDir.path()));
     QVERIFY(announced.first().polite);
 }
 
@@ -873,22 +879,25 @@ void tst_MainWindow::dropFromBrowser()
     QScopedPointer<QMimeData> data(m_model->mimeData(dragged));
     QVERIFY(data && data->hasUrls());
 
-    QWidget *viewport = m_list->viewport();
-    const QPoint pos = viewport->rect().center();
-    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data.get(),
-                          Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &enter);
-    QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(pos, enter.possibleActions(), data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &move);
-    QVERIFY(move.isAccepted());
-    QDropEvent drop(QPointF(pos), enter.possibleActions(), data.get(), Qt::LeftButton,
-                    Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &drop);
-    QVERIFY(drop.isAccepted());
+    QVERIFY(dropOnList(data.get()));
     QCOMPARE(rows(m_list),
              (QStringList { home(u"gamma.txt"_s), home(u"beta.txt"_s), home(u"alpha.txt"_s) }));
     QCOMPARE(m_model->rowCount(m_browser->rootIndex()), m_homeEntries); // nothing left it
+}
+
+// Enter, move and drop at the list's centre; whether each was accepted.
+bool tst_MainWindow::dropOnList(const QMimeData *data)
+{
+    QWidget *viewport = m_list->viewport();
+    const QPoint pos = viewport->rect().center();
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data,
+                          Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(pos, enter.possibleActions(), data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(pos), enter.possibleActions(), data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
 }
 
 void tst_MainWindow::clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers)

@@ -432,14 +432,13 @@ void MainWindow::moveSelectedRows(int step)
 
 void MainWindow::onAddSelectedFromBrowser()
 {
+    // Folders go in too, to be passed over and counted as such.
     const QModelIndexList rows = browserView->selectionModel()->selectedRows(0);
     QStringList paths;
-    for (const QModelIndex &index : rows) {
-        if (!fsModel->isDir(index))
-            paths.append(fsModel->filePath(index));
-    }
-    if (!paths.isEmpty())
-        fileList->addPaths(paths);
+    paths.reserve(rows.size());
+    for (const QModelIndex &index : rows)
+        paths.append(fsModel->filePath(index));
+    fileList->addPaths(paths);
 }
 
 // The dialog of QInputDialog::getMultiLineText(), with its field named for
