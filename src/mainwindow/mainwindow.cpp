@@ -332,12 +332,9 @@ void MainWindow::selectCursorRowIfNoneSelected()
 void MainWindow::removeWithKey()
 {
     selectCursorRowIfNoneSelected();
-    const QModelIndexList indexes = fileList->selectionModel()->selectedIndexes();
-    if (indexes.isEmpty())
+    const int first = firstSelectedRow();
+    if (first < 0)
         return;
-    int first = indexes.first().row();
-    for (const QModelIndex &index : indexes)
-        first = std::min(first, index.row());
     onRemoveSelected();
     if (fileList->count() > 0)
         fileList->setCurrentRow(std::min(first, fileList->count() - 1),
@@ -347,18 +344,25 @@ void MainWindow::removeWithKey()
 void MainWindow::moveWithKey(int step)
 {
     selectCursorRowIfNoneSelected();
-    const QModelIndexList indexes = fileList->selectionModel()->selectedIndexes();
-    if (indexes.isEmpty())
+    if (firstSelectedRow() < 0)
         return;
     moveSelectedRows(step);
-    QListWidgetItem *current = fileList->currentItem();
-    int row = current && current->isSelected() ? fileList->currentRow() : fileList->count();
-    if (row == fileList->count()) {
-        for (const QModelIndex &index : fileList->selectionModel()->selectedIndexes())
-            row = std::min(row, index.row());
-    }
+    const QListWidgetItem *current = fileList->currentItem();
+    const int row = current && current->isSelected() ? fileList->currentRow() : firstSelectedRow();
     //: A row's place in the file list after a move, as in "2 of 5".
     announce(tr("%1 of %2").arg(row + 1).arg(fileList->count()));
+}
+
+// The topmost selected row, or -1 when none is selected.
+int MainWindow::firstSelectedRow() const
+{
+    const QModelIndexList indexes = fileList->selectionModel()->selectedIndexes();
+    int first = -1;
+    for (const QModelIndex &index : indexes) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first;
 }
 
 // Spoken by a screen reader after the commands that change the list or

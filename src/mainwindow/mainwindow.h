@@ -38,6 +38,7 @@ private:
     bool askForJson(QString *text);
     void removeWithKey();
     void moveWithKey(int step);
+    int firstSelectedRow() const;
     void announce(const QString &text);
     void announceAdded(int added, int passedOver);
     void announceRemoved(int removed);
