@@ -5,12 +5,17 @@
 # after each key printed at the end. Run by hand (root or sudo); installs
 # Orca and speech-dispatcher the first time.
 # Usage: tools/orca-transcript.sh [BUILD_DIR] [TRANSCRIPT_OUT]
+#        FORKY_ROOT=/var/tmp/tessaro-forky tools/orca-transcript.sh
+#        (the Qt 6.11 build that tools/forky.sh left in its root)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 transcript_out=${2:-}
 program=$build/src/tessaro
-[ -x "$program" ] || { echo "orca-transcript: no $program; build first (tools/build.sh)" >&2; exit 1; }
+if [ -n "${FORKY_ROOT:-}" ]; then
+    program=$FORKY_ROOT/work/build/src/tessaro
+fi
+[ -x "$program" ] || { echo "orca-transcript: no $program; build first" >&2; exit 1; }
 
 packages="orca speech-dispatcher speech-dispatcher-espeak-ng alsa-utils at-spi2-core openbox
 dbus xvfb xauth xdotool x11-utils"
@@ -32,7 +37,21 @@ work=$(mktemp -d /tmp/orcaXXXX)
 # ORCA_KEEP=1 keeps the folder with Orca's whole log.
 trap '[ -n "${ORCA_KEEP:-}" ] && echo "orca-transcript: kept $work" || rm -rf "$work"' EXIT
 home=$work/h
-mkdir -p "$home/s" "$work/out"
+mkdir -p "$home/s" "$work/out" "$work/run"
+chmod 700 "$work/run"
+if [ -n "${FORKY_ROOT:-}" ]; then
+    # The Qt 6.11 build runs here on the root's own loader, libraries and
+    # plugins; nothing is mounted.
+    lib=$FORKY_ROOT/usr/lib/x86_64-linux-gnu
+    cat > "$work/tessaro" <<RUN
+#!/bin/sh
+export QT_PLUGIN_PATH="$lib/qt6/plugins" QT_QPA_PLATFORM_PLUGIN_PATH="$lib/qt6/plugins/platforms"
+exec "$FORKY_ROOT/usr/lib64/ld-linux-x86-64.so.2" \\
+    --library-path "$lib:$FORKY_ROOT/lib/x86_64-linux-gnu" "$program" "\$@"
+RUN
+    chmod +x "$work/tessaro"
+    program=$work/tessaro
+fi
 printf 'first note\n' > "$home/notes.txt"
 printf 'inner\n' > "$home/s/i.txt"
 printf 'listed by mistake\n' > "$home/u.txt"
@@ -57,14 +76,14 @@ settle() {
         size=$(stat -c %s "$log" 2>/dev/null || echo 0)
         if [ "$size" = "$last" ]; then
             still=$((still + 1))
-            [ "$still" -ge 15 ] && return
+            [ "$still" -ge 30 ] && return
         else
             still=0; last=$size
         fi
         sleep 0.1
     done
 }
-keys() { for k in "$@"; do xdotool key "$k"; settle; done; }
+keys() { for k in "$@"; do sleep 0.5; xdotool key "$k"; settle; done; }
 typed() { xdotool type --delay 150 "$1"; settle; }
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 openbox --sm-disable >/dev/null 2>&1 &
@@ -77,26 +96,26 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE= 
 app=$!
 xdotool search --sync --name '^Tessaro$' windowactivate >/dev/null 2>&1
 settle
+step "Tab (from “Add Selected →”)";           keys Tab
 step "Tab";                                   keys Tab
 step "Tab";                                   keys Tab
 step "Tab";                                   keys Tab
-step "Tab";                                   keys Tab
-step "Enter";                                 keys Return
+step "Enter on “Add from JSON…”";             keys Return
 step "typing [\"~/u.txt\", \"~/s/i.txt\", \"~/m.txt\"]"
 typed "[\"$home/u.txt\", \"$home/s/i.txt\", \"$home/m.txt\"]"
-step "Tab";                                   keys Tab
-step "Enter";                                 keys Return
-step "Shift+Tab";                             keys shift+Tab
-step "Delete";                                keys Delete
+step "Tab (out of the field)";                keys Tab
+step "Enter on OK";                           keys Return
+step "Shift+Tab (into the list)";             keys shift+Tab
+step "Delete (cursor row, nothing selected)"; keys Delete
 step "Ctrl+Down";                             keys ctrl+Down
-step "Shift+Tab";                             keys shift+Tab
+step "Shift+Tab (into the browser)";          keys shift+Tab
 step "typing “notes”";                        typed notes
-step "Enter";                                 keys Return
-step "Tab ×7";                                keys Tab Tab Tab Tab Tab Tab Tab
+step "Enter (adds notes.txt)";                keys Return
+step "Tab ×5";                                keys Tab Tab Tab Tab Tab
 step "Ctrl+A, typing the output folder";      keys ctrl+a; typed "$work/out"
 step "Tab ×5";                                keys Tab Tab Tab Tab Tab
-step "Enter";                                 keys Return
-step "Enter";                                 keys Return
+step "Enter on “Build Output”";               keys Return
+step "Enter on OK";                           keys Return
 step "end"
 kill "$app"
 # Orca writes the last of its log as it exits.
@@ -132,7 +151,8 @@ for m in re.finditer(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'\s*\{'esta
         continue
     for i in reversed(range(len(steps))):
         if steps[i][0] <= at:
-            spoken[i].append(text.replace(home, "~").replace(work, "…").replace("\n", " "))
+            text = re.sub(r"\s+", " ", text.replace(home, "~").replace(work, "…"))
+            spoken[i].append(text.replace("|", "\\|"))
             break
 rows = ["| key | Orca says |", "|---|---|"]
 for (_, name), said in zip(steps[:-1], spoken):
