@@ -75,6 +75,12 @@ const Message spanishCatalogue[] = {
     { "File browser", "Explorador de archivos" },
     { "Files to join", "Archivos para unir" },
     { "Build progress", "Progreso de la generación" },
+    { "JSON array of paths", "Array JSON de rutas" },
+    { "%1 of %2", "%1 de %2" },
+    { "Files added: %1. Files in the list: %2.",
+      "Archivos añadidos: %1. Archivos en la lista: %2." },
+    { "Paths passed over: %1.", "Rutas omitidas: %1." },
+    { "Files removed: %1. Files left: %2.", "Archivos eliminados: %1. Archivos restantes: %2." },
 };
 
 struct TsMessage

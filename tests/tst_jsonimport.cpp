@@ -3,8 +3,14 @@
 #include "mainwindow.h"
 #include "testhelpers.h"
 
+#include <QAccessible>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QInputDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -25,6 +31,7 @@ private slots:
     void import_data();
     void import();
     void dialogTexts();
+    void dialogField();
     void hundredThousandPaths();
     void badDocuments_data();
     void badDocuments();
@@ -189,6 +196,55 @@ void tst_JsonImport::dialogTexts()
     });
     TestHelpers::invoke(m_window.get(), "onAddFromJson");
     QCOMPARE(initial, QString());
+}
+
+// The field is named for screen readers, labelled by the example above it,
+// and left with Tab and Shift+Tab like any other field; what is typed into
+// it and confirmed with OK is imported as before.
+void tst_JsonImport::dialogField()
+{
+    const QString example = u"Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"_s;
+    const QString typed = u"[\"%1\"]"_s.arg(path(u"a.txt"_s));
+    bool reached = false;
+    ModalAnswerer answerer;
+    answerer.queue([&](QWidget *modal) {
+        const auto closeAnyway = qScopeGuard([modal] { modal->close(); });
+        auto *field = modal->findChild<QPlainTextEdit *>();
+        QVERIFY(field && field->isVisible());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QCOMPARE(accessible->text(QAccessible::Name), u"JSON array of paths"_s);
+        QCOMPARE(accessible->text(QAccessible::Description), example);
+        const auto labelledBy = accessible->relations(QAccessible::Label);
+        QCOMPARE(labelledBy.size(), 1);
+        auto *label = qobject_cast<QLabel *>(labelledBy.first().first->object());
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), example);
+
+        QVERIFY(QTest::qWaitForWindowActive(modal));
+        for (const auto modifiers : { Qt::NoModifier, Qt::ShiftModifier }) {
+            field->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QTest::keyClick(field, Qt::Key_Tab, modifiers);
+            QVERIFY(QApplication::focusWidget() != field);
+            QVERIFY(QApplication::focusWidget());
+            QCOMPARE(QApplication::focusWidget()->window(), modal);
+        }
+        QCOMPARE(field->toPlainText(), QString());
+
+        field->setFocus();
+        QTest::keyClicks(field, typed);
+        auto *buttons = modal->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        reached = true;
+    });
+    TestHelpers::invoke(m_window.get(), "onAddFromJson");
+    QVERIFY(reached);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, u"Paste JSON array"_s);
+    QCOMPARE(rows(m_list), (QStringList { path(u"c.txt"_s), path(u"a.txt"_s) }));
 }
 
 void tst_JsonImport::hundredThousandPaths()

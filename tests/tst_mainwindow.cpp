@@ -4,6 +4,7 @@
 #include "testhelpers.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileSystemModel>
@@ -13,6 +14,7 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -58,6 +60,13 @@ private slots:
     void enterAddsBrowserFile();
     void moveRowsWithKeys_data();
     void moveRowsWithKeys();
+    void deleteKeyWalksOn_data();
+    void deleteKeyWalksOn();
+    void enterPressesButtons_data();
+    void enterPressesButtons();
+    void readingOrder();
+    void announcements_data();
+    void announcements();
     void dropFromBrowser();
     void mouseSelectionInBrowser();
     void longStatusKeepsWindowWidth();
@@ -65,6 +74,7 @@ private slots:
 private:
     void doubleClickAt(const QPoint &pos);
     void giveFocus(QWidget *widget);
+    bool dropOnList(const QMimeData *data);
     void clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers);
     QString home(const QString &name) const { return QDir(m_homePath).filePath(name); }
     QModelIndex browserIndex(const QString &name) const;
@@ -489,8 +499,9 @@ void tst_MainWindow::deleteKeyRemovesSelected()
     const QStringList all { home(u"alpha.txt"_s), home(u"beta.txt"_s), home(u"gamma.txt"_s) };
     addFilesToList(m_list, all);
     giveFocus(m_list);
+    m_list->selectionModel()->clearCurrentIndex();
 
-    QTest::keyClick(m_list, Qt::Key_Delete); // nothing selected
+    QTest::keyClick(m_list, Qt::Key_Delete); // nothing selected, no cursor row
     QCOMPARE(rows(m_list), all);
     m_list->item(0)->setSelected(true);
     m_list->item(2)->setSelected(true);
@@ -532,25 +543,32 @@ void tst_MainWindow::enterAddsBrowserFile()
 void tst_MainWindow::moveRowsWithKeys_data()
 {
     QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("cursor"); // -1: no cursor row
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("order"); // rows a b c d afterwards
 
     const int up = Qt::Key_Up;
     const int down = Qt::Key_Down;
-    QTest::newRow("one row up") << QList<int> { 2 } << up << u"acbd"_s;
-    QTest::newRow("one row down") << QList<int> { 1 } << down << u"acbd"_s;
-    QTest::newRow("first row up stays") << QList<int> { 0 } << up << u"abcd"_s;
-    QTest::newRow("last row down stays") << QList<int> { 3 } << down << u"abcd"_s;
-    QTest::newRow("block at the top up") << QList<int> { 0, 1, 3 } << up << u"abdc"_s;
-    QTest::newRow("scattered rows down") << QList<int> { 0, 2 } << down << u"badc"_s;
-    QTest::newRow("block in the middle up") << QList<int> { 1, 2 } << up << u"bcad"_s;
-    QTest::newRow("block at the bottom down") << QList<int> { 2, 3 } << down << u"abcd"_s;
-    QTest::newRow("nothing selected") << QList<int> {} << up << u"abcd"_s;
+    QTest::newRow("one row up") << QList<int> { 2 } << -1 << up << u"acbd"_s;
+    QTest::newRow("one row down") << QList<int> { 1 } << -1 << down << u"acbd"_s;
+    QTest::newRow("first row up stays") << QList<int> { 0 } << -1 << up << u"abcd"_s;
+    QTest::newRow("last row down stays") << QList<int> { 3 } << -1 << down << u"abcd"_s;
+    QTest::newRow("block at the top up") << QList<int> { 0, 1, 3 } << -1 << up << u"abdc"_s;
+    QTest::newRow("scattered rows down") << QList<int> { 0, 2 } << -1 << down << u"badc"_s;
+    QTest::newRow("block in the middle up") << QList<int> { 1, 2 } << -1 << up << u"bcad"_s;
+    QTest::newRow("block at the bottom down") << QList<int> { 2, 3 } << -1 << down << u"abcd"_s;
+    QTest::newRow("nothing selected") << QList<int> {} << -1 << up << u"abcd"_s;
+    // The selection wins over the cursor; without one the cursor row moves.
+    QTest::newRow("selected row, cursor elsewhere") << QList<int> { 1 } << 3 << down << u"acbd"_s;
+    QTest::newRow("cursor row only up") << QList<int> {} << 2 << up << u"acbd"_s;
+    QTest::newRow("cursor row only down") << QList<int> {} << 0 << down << u"bacd"_s;
+    QTest::newRow("cursor on the first row up stays") << QList<int> {} << 0 << up << u"abcd"_s;
 }
 
 void tst_MainWindow::moveRowsWithKeys()
 {
     QFETCH(QList<int>, selected);
+    QFETCH(int, cursor);
     QFETCH(int, key);
     QFETCH(QString, order);
 
@@ -566,6 +584,13 @@ void tst_MainWindow::moveRowsWithKeys()
         chosen.append(paths.at(row));
     }
     giveFocus(m_list);
+    if (cursor < 0) {
+        m_list->selectionModel()->clearCurrentIndex();
+    } else {
+        m_list->setCurrentRow(cursor, QItemSelectionModel::NoUpdate);
+        if (selected.isEmpty())
+            chosen.append(paths.at(cursor));
+    }
 
     QTest::keyClick(m_list, Qt::Key(key), Qt::ControlModifier);
     QStringList expected;
@@ -586,6 +611,261 @@ void tst_MainWindow::moveRowsWithKeys()
     QCOMPARE(nowSelected, chosen);
 }
 
+void tst_MainWindow::deleteKeyWalksOn_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("cursor"); // -1: no cursor row
+    QTest::addColumn<QString>("left"); // of rows a b c d
+    QTest::addColumn<QString>("next"); // current and selected afterwards
+
+    QTest::newRow("cursor row only") << QList<int> {} << 0 << u"bcd"_s << u"b"_s;
+    QTest::newRow("cursor on the last row") << QList<int> {} << 3 << u"abc"_s << u"c"_s;
+    QTest::newRow("selected rows, cursor elsewhere")
+            << QList<int> { 1, 2 } << 0 << u"ad"_s << u"d"_s;
+    QTest::newRow("scattered rows") << QList<int> { 0, 2 } << 2 << u"bd"_s << u"b"_s;
+    QTest::newRow("the last rows") << QList<int> { 2, 3 } << 3 << u"ab"_s << u"b"_s;
+    QTest::newRow("every row") << QList<int> { 0, 1, 2, 3 } << 1 << QString() << QString();
+    QTest::newRow("nothing selected, no cursor row")
+            << QList<int> {} << -1 << u"abcd"_s << QString();
+}
+
+// Delete acts on the selection, or else on the cursor row, and leaves the
+// row that takes the first removed one's place current and selected, so
+// that Delete pressed again goes on down the list.
+void tst_MainWindow::deleteKeyWalksOn()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, cursor);
+    QFETCH(QString, left);
+    QFETCH(QString, next);
+
+    const auto path = [this](QChar c) { return home(u"sub/delete/"_s + c + u".txt"_s); };
+    QStringList paths;
+    for (const QChar c : u"abcd"_s) {
+        paths.append(path(c));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "d"));
+    }
+    addFilesToList(m_list, paths);
+    giveFocus(m_list);
+    if (cursor < 0)
+        m_list->selectionModel()->clearCurrentIndex();
+    else
+        m_list->setCurrentRow(cursor, QItemSelectionModel::NoUpdate);
+    for (const int row : std::as_const(selected))
+        m_list->item(row)->setSelected(true);
+
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    QStringList expected;
+    for (const QChar c : left)
+        expected.append(path(c));
+    QCOMPARE(rows(m_list), expected);
+    if (next.isEmpty()) {
+        QVERIFY(m_list->selectedItems().isEmpty());
+        return;
+    }
+    QVERIFY(m_list->currentItem());
+    QCOMPARE(m_list->currentItem()->text(), path(next.front()));
+    QCOMPARE(m_list->selectedItems(), QList<QListWidgetItem *> { m_list->currentItem() });
+
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    expected.removeOne(path(next.front()));
+    QCOMPARE(rows(m_list), expected);
+}
+
+void tst_MainWindow::enterPressesButtons_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+
+    for (const QString &text :
+         { u"Add Selected \u2192"_s, u"Add from JSON\u2026"_s, u"Remove Selected"_s, u"Clear"_s,
+           u"Browse\u2026"_s, u"Build Output"_s }) {
+        QTest::addRow("Return on %s", qPrintable(text)) << text << int(Qt::Key_Return);
+        QTest::addRow("keypad Enter on %s", qPrintable(text)) << text << int(Qt::Key_Enter);
+    }
+}
+
+// Enter presses the focused button, as Space does; the dialogs some of
+// them open are closed by the answerer.
+void tst_MainWindow::enterPressesButtons()
+{
+    QFETCH(QString, text);
+    QFETCH(int, key);
+
+    QPushButton *pushed = button(text);
+    QVERIFY(pushed);
+    giveFocus(pushed);
+    QSignalSpy clicked(pushed, &QAbstractButton::clicked);
+    ModalAnswerer answerer;
+    QTest::keyClick(pushed, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(clicked.size(), 1);
+    // Keys other than Enter and Space still press nothing.
+    QTest::keyClick(pushed, Qt::Key_A);
+    QCOMPARE(clicked.size(), 1);
+}
+
+// A screen reader reads the window in the order of its accessible tree,
+// which must be the order seen on screen and walked with Tab: the browser
+// pane, then the list pane.
+void tst_MainWindow::readingOrder()
+{
+    QList<QWidget *> treeOrder;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        auto *widget = qobject_cast<QWidget *>(node->object());
+        if (widget && widget->focusPolicy() & Qt::TabFocus && widget->isVisible())
+            treeOrder.append(widget);
+        // The views' own items are not widgets of the window.
+        if (widget && qobject_cast<QAbstractItemView *>(widget))
+            return;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface *child = node->child(i))
+                walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(m_window.get()));
+
+    QList<QWidget *> tabOrder;
+    QWidget *widget = m_browser;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->isVisible() && widget->isEnabled())
+            tabOrder.append(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != m_browser);
+    // The chain is a ring: start it where the tree starts.
+    QVERIFY(!treeOrder.isEmpty());
+    const qsizetype first = tabOrder.indexOf(treeOrder.first());
+    QVERIFY(first >= 0);
+    tabOrder = tabOrder.mid(first) + tabOrder.first(first);
+
+    const auto names = [](const QList<QWidget *> &widgets) {
+        QStringList result;
+        for (const QWidget *w : widgets) {
+            const auto *b = qobject_cast<const QAbstractButton *>(w);
+            result.append(b ? b->text() : w->objectName());
+        }
+        return result;
+    };
+    QCOMPARE(names(treeOrder), names(tabOrder));
+    QVERIFY(treeOrder.indexOf(m_browser) < treeOrder.indexOf(m_list));
+    QCOMPARE(names(treeOrder).first(), u"Add Selected \u2192"_s);
+}
+
+void tst_MainWindow::announcements_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("spoken"); // {h}: the home folder, {o}: the output folder
+
+    QTest::newRow("Enter in the browser")
+            << u"enter"_s << u"Files added: 1. Files in the list: 2."_s;
+    QTest::newRow("Add Selected, one listed already, a folder")
+            << u"addSelected"_s << u"Files added: 1. Files in the list: 2. Paths passed over: 2."_s;
+    QTest::newRow("Add Selected, nothing selected")
+            << u"addNothing"_s << u"Files added: 0. Files in the list: 1."_s;
+    QTest::newRow("Add from JSON, a folder and a missing path")
+            << u"json"_s << u"Files added: 2. Files in the list: 3. Paths passed over: 2."_s;
+    QTest::newRow("Add from JSON, nothing new")
+            << u"jsonNothing"_s << u"Files added: 0. Files in the list: 1. Paths passed over: 1."_s;
+    QTest::newRow("drop of a file and a folder")
+            << u"drop"_s << u"Files added: 1. Files in the list: 2. Paths passed over: 1."_s;
+    QTest::newRow("Remove Selected") << u"remove"_s << u"Files removed: 1. Files left: 0."_s;
+    QTest::newRow("Delete on the cursor row")
+            << u"delete"_s << u"Files removed: 1. Files left: 0."_s;
+    QTest::newRow("Clear") << u"clear"_s << u"Files removed: 1. Files left: 0."_s;
+    QTest::newRow("Ctrl+Down") << u"down"_s << u"2 of 2"_s;
+    QTest::newRow("Ctrl+Up at the top") << u"upAtTop"_s << u"1 of 2"_s;
+    QTest::newRow("Build Output") << u"build"_s << u"Wrote 1 files to {o}/output.txt"_s;
+}
+
+namespace {
+
+struct Announcement
+{
+    QString text;
+    bool polite = false;
+};
+QList<Announcement> announced;
+
+void recordAnnouncement(QAccessibleEvent *event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() != QAccessible::Announcement)
+        return;
+    const auto *announcement = static_cast<QAccessibleAnnouncementEvent *>(event);
+    announced.append({ announcement->message(),
+                       announcement->politeness() == QAccessible::AnnouncementPoliteness::Polite });
+#else
+    Q_UNUSED(event);
+#endif
+}
+
+} // namespace
+
+// Each command that changes the list, and a build that succeeds, says what
+// it did once, politely, to whatever screen reader listens.
+void tst_MainWindow::announcements()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QSKIP("Qt announces to screen readers from 6.8 on");
+#endif
+    QFETCH(QString, command);
+    QFETCH(QString, spoken);
+
+    // Every command starts from one listed file, alpha.txt, the cursor on it.
+    addFilesToList(m_list, { home(u"alpha.txt"_s) });
+    giveFocus(m_list);
+    m_list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    announced.clear();
+    QAccessible::installUpdateHandler(recordAnnouncement);
+    const auto restore = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+
+    QTemporaryDir outDir;
+    ModalAnswerer answerer;
+    if (command == u"enter") {
+        giveFocus(m_browser);
+        m_browser->setCurrentIndex(browserIndex(u"beta.txt"_s));
+        QTest::keyClick(m_browser, Qt::Key_Return);
+    } else if (command == u"addSelected") {
+        for (const QString &name : { u"alpha.txt"_s, u"gamma.txt"_s, u"sub"_s })
+            m_browser->selectionModel()->select(
+                    browserIndex(name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        button(u"Add Selected \u2192"_s)->click();
+    } else if (command == u"addNothing") {
+        button(u"Add Selected \u2192"_s)->click();
+    } else if (command.startsWith(u"json")) {
+        const QString text = command == u"json"
+                ? u"[\"%1/beta.txt\", \"%1/sub\", \"%1/gone.txt\", \"%1/gamma.txt\"]"_s
+                : u"[\"%1/alpha.txt\"]"_s;
+        answerer.queue(ModalAnswerer::typeText(text.arg(m_homePath)));
+        button(u"Add from JSON\u2026"_s)->click();
+    } else if (command == u"drop") {
+        QMimeData data;
+        data.setUrls(
+                { QUrl::fromLocalFile(home(u"beta.txt"_s)), QUrl::fromLocalFile(home(u"sub"_s)) });
+        QVERIFY(dropOnList(&data));
+    } else if (command == u"remove") {
+        m_list->item(0)->setSelected(true);
+        button(u"Remove Selected"_s)->click();
+    } else if (command == u"delete") {
+        QTest::keyClick(m_list, Qt::Key_Delete);
+    } else if (command == u"clear") {
+        button(u"Clear"_s)->click();
+    } else if (command == u"down" || command == u"upAtTop") {
+        addFilesToList(m_list, { home(u"beta.txt"_s) });
+        announced.clear();
+        QTest::keyClick(m_list, command == u"down" ? Qt::Key_Down : Qt::Key_Up,
+                        Qt::ControlModifier);
+    } else if (command == u"build") {
+        member<QLineEdit>("outDirEdit")->setText(outDir.path());
+        button(u"Build Output"_s)->click();
+    }
+
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(announced.first().text,
+             QString(spoken).replace(u"{h}"_s, m_homePath).replace(u"{o}"_s, outDir.path()));
+    QVERIFY(announced.first().polite);
+}
+
 // What the browser hands to a drag of its selected rows reaches the list as
 // a drop of URLs, as from a file manager: files are added, folders not.
 void tst_MainWindow::dropFromBrowser()
@@ -599,22 +879,25 @@ void tst_MainWindow::dropFromBrowser()
     QScopedPointer<QMimeData> data(m_model->mimeData(dragged));
     QVERIFY(data && data->hasUrls());
 
-    QWidget *viewport = m_list->viewport();
-    const QPoint pos = viewport->rect().center();
-    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data.get(),
-                          Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &enter);
-    QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(pos, enter.possibleActions(), data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &move);
-    QVERIFY(move.isAccepted());
-    QDropEvent drop(QPointF(pos), enter.possibleActions(), data.get(), Qt::LeftButton,
-                    Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &drop);
-    QVERIFY(drop.isAccepted());
+    QVERIFY(dropOnList(data.get()));
     QCOMPARE(rows(m_list),
              (QStringList { home(u"gamma.txt"_s), home(u"beta.txt"_s), home(u"alpha.txt"_s) }));
     QCOMPARE(m_model->rowCount(m_browser->rootIndex()), m_homeEntries); // nothing left it
+}
+
+// Enter, move and drop at the list's centre; whether each was accepted.
+bool tst_MainWindow::dropOnList(const QMimeData *data)
+{
+    QWidget *viewport = m_list->viewport();
+    const QPoint pos = viewport->rect().center();
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data,
+                          Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(pos, enter.possibleActions(), data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(pos), enter.possibleActions(), data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
 }
 
 void tst_MainWindow::clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers)

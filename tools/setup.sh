@@ -9,6 +9,7 @@ qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libqt6
 qt6-translations-l10n libgl-dev
 xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core clang-format clang-tidy
 librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file python3
+at-spi2-core python3-pyatspi openbox dbus
 ${TESSARO_EXTRA_PACKAGES:-}"
 
 missing=""

@@ -153,5 +153,26 @@
         <source>Filename must not end with a dot: Windows would leave the dot out.</source>
         <translation>El nombre de archivo no debe terminar en punto: Windows omitiría el punto.</translation>
     </message>
+    <message>
+        <source>%1 of %2</source>
+        <extracomment>A row&apos;s place in the file list after a move, as in &quot;2 of 5&quot;.</extracomment>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <source>Files added: %1. Files in the list: %2.</source>
+        <translation>Archivos añadidos: %1. Archivos en la lista: %2.</translation>
+    </message>
+    <message>
+        <source>Paths passed over: %1.</source>
+        <translation>Rutas omitidas: %1.</translation>
+    </message>
+    <message>
+        <source>Files removed: %1. Files left: %2.</source>
+        <translation>Archivos eliminados: %1. Archivos restantes: %2.</translation>
+    </message>
+    <message>
+        <source>JSON array of paths</source>
+        <translation>Array JSON de rutas</translation>
+    </message>
 </context>
 </TS>

@@ -47,6 +47,14 @@ void FileListWidget::dropEvent(QDropEvent *event)
     paths.reserve(urls.size());
     for (const QUrl &url : urls)
         paths.append(url.toLocalFile());
-    addFilesToList(this, paths);
+    addPaths(paths);
     event->acceptProposedAction();
+}
+
+void FileListWidget::addPaths(const QStringList &paths)
+{
+    const int before = count();
+    addFilesToList(this, paths);
+    const int added = count() - before;
+    emit pathsAdded(added, int(paths.size()) - added);
 }

@@ -5,7 +5,9 @@
 #include "filenames.h"
 #include "outputwriter.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -189,6 +192,7 @@ MainWindow::MainWindow(QWidget *parent)
     fileList = new FileListWidget;
     fileList->setObjectName(u"fileList"_s);
     fileList->setAccessibleName(tr("Files to join"));
+    connect(fileList, &FileListWidget::pathsAdded, this, &MainWindow::announceAdded);
     rightLayout->addWidget(fileList, 0);
 
     auto *listRow = new QHBoxLayout;
@@ -199,7 +203,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(removeSelectedButton, &QAbstractButton::clicked, this, &MainWindow::onRemoveSelected);
     listRow->addWidget(removeSelectedButton);
     auto *clearButton = new QPushButton(tr("Clear"));
-    connect(clearButton, &QAbstractButton::clicked, fileList, &QListWidget::clear);
+    connect(clearButton, &QAbstractButton::clicked, this, [this] {
+        const int removed = fileList->count();
+        fileList->clear();
+        announceRemoved(removed);
+    });
     listRow->addWidget(clearButton);
     listRow->addStretch(1);
     rightLayout->addLayout(listRow, 0);
@@ -262,6 +270,10 @@ MainWindow::MainWindow(QWidget *parent)
     rightLayout->addWidget(statusLabel, 0);
 
     splitter->addWidget(rightPane);
+    // The splitter moves each pane it takes to the front of its children,
+    // the order screen readers read in: the browser pane goes first again,
+    // as it is seen and tabbed through.
+    leftPane->stackUnder(rightPane);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
 
@@ -278,16 +290,95 @@ void MainWindow::addKeyboardCommands()
     for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
         onKeys(browserView, QKeySequence(key),
                [this] { addBrowserFile(browserView->currentIndex()); });
-    onKeys(fileList, QKeySequence(QKeySequence::Delete), [this] { onRemoveSelected(); });
-    onKeys(fileList, QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { moveSelectedRows(-1); });
-    onKeys(fileList, QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { moveSelectedRows(1); });
+    onKeys(fileList, QKeySequence(QKeySequence::Delete), [this] { removeWithKey(); });
+    onKeys(fileList, QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { moveWithKey(-1); });
+    onKeys(fileList, QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { moveWithKey(1); });
+
+    // Enter presses a focused button, as on Windows; without it only Space
+    // does outside a dialog.
+    const auto buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons)
+        button->setAutoDefault(true);
+}
+
+// Tabbing into the list puts the cursor on a row without selecting it; a key
+// command then acts on that row rather than doing nothing.
+void MainWindow::selectCursorRowIfNoneSelected()
+{
+    QListWidgetItem *current = fileList->currentItem();
+    if (current && !fileList->selectionModel()->hasSelection())
+        current->setSelected(true);
+}
+
+// After Delete the row that moves up into the first removed row's place
+// becomes current and selected, so that Delete can be pressed again.
+void MainWindow::removeWithKey()
+{
+    selectCursorRowIfNoneSelected();
+    const int first = firstSelectedRow();
+    if (first < 0)
+        return;
+    onRemoveSelected();
+    if (fileList->count() > 0)
+        fileList->setCurrentRow(std::min(first, fileList->count() - 1),
+                                QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::moveWithKey(int step)
+{
+    selectCursorRowIfNoneSelected();
+    if (firstSelectedRow() < 0)
+        return;
+    moveSelectedRows(step);
+    const QListWidgetItem *current = fileList->currentItem();
+    const int row = current && current->isSelected() ? fileList->currentRow() : firstSelectedRow();
+    //: A row's place in the file list after a move, as in "2 of 5".
+    announce(tr("%1 of %2").arg(row + 1).arg(fileList->count()));
+}
+
+// The topmost selected row, or -1 when none is selected.
+int MainWindow::firstSelectedRow() const
+{
+    const QModelIndexList indexes = fileList->selectionModel()->selectedIndexes();
+    int first = -1;
+    for (const QModelIndex &index : indexes) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first;
+}
+
+// Spoken by a screen reader after the commands that change the list or
+// finish a build; the window itself stays as quiet as before.
+void MainWindow::announce(const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(this, text);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    Q_UNUSED(text);
+#endif
+}
+
+void MainWindow::announceAdded(int added, int passedOver)
+{
+    QString text = tr("Files added: %1. Files in the list: %2.").arg(added).arg(fileList->count());
+    if (passedOver > 0)
+        text += u' ' + tr("Paths passed over: %1.").arg(passedOver);
+    announce(text);
+}
+
+void MainWindow::announceRemoved(int removed)
+{
+    announce(tr("Files removed: %1. Files left: %2.").arg(removed).arg(fileList->count()));
 }
 
 void MainWindow::addBrowserFile(const QModelIndex &index)
 {
     if (!index.isValid() || fsModel->isDir(index))
         return;
-    addFilesToList(fileList, { fsModel->filePath(index) });
+    fileList->addPaths({ fsModel->filePath(index) });
 }
 
 // Moves every selected row one place up (step -1) or down (step 1). A
@@ -328,23 +419,47 @@ void MainWindow::moveSelectedRows(int step)
 
 void MainWindow::onAddSelectedFromBrowser()
 {
+    // Folders go in too, to be passed over and counted as such.
     const QModelIndexList rows = browserView->selectionModel()->selectedRows(0);
     QStringList paths;
-    for (const QModelIndex &index : rows) {
-        if (!fsModel->isDir(index))
-            paths.append(fsModel->filePath(index));
+    paths.reserve(rows.size());
+    for (const QModelIndex &index : rows)
+        paths.append(fsModel->filePath(index));
+    fileList->addPaths(paths);
+}
+
+// The dialog of QInputDialog::getMultiLineText(), with its field named for
+// screen readers (the example above it as the description) and left with
+// Tab like every other field.
+bool MainWindow::askForJson(QString *text)
+{
+    QInputDialog dialog(this);
+    dialog.setOptions(QInputDialog::UsePlainTextEditForTextInput);
+    dialog.setWindowTitle(tr("Paste JSON array"));
+    dialog.setLabelText(tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"));
+    dialog.setTextValue(QString());
+    dialog.setInputMethodHints(Qt::ImhNone);
+    auto *field = dialog.findChild<QPlainTextEdit *>();
+    if (field) {
+        field->setTabChangesFocus(true);
+        field->setAccessibleName(tr("JSON array of paths"));
+        field->setAccessibleDescription(dialog.labelText());
+        if (auto *label = dialog.findChild<QLabel *>())
+            label->setBuddy(field);
+        // Read, as seen, between the example and the buttons.
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+            field->stackUnder(buttons);
     }
-    if (!paths.isEmpty())
-        addFilesToList(fileList, paths);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *text = dialog.textValue();
+    return true;
 }
 
 void MainWindow::onAddFromJson()
 {
-    bool ok = false;
-    const QString text = QInputDialog::getMultiLineText(
-            this, tr("Paste JSON array"), tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"),
-            QString(), &ok);
-    if (!ok || text.trimmed().isEmpty())
+    QString text;
+    if (!askForJson(&text) || text.trimmed().isEmpty())
         return;
 
     QJsonParseError error {};
@@ -371,7 +486,7 @@ void MainWindow::onAddFromJson()
     paths.reserve(array.size());
     for (const auto &value : std::as_const(array))
         paths.append(value.toString());
-    addFilesToList(fileList, paths);
+    fileList->addPaths(paths);
 }
 
 void MainWindow::onRemoveSelected()
@@ -379,6 +494,7 @@ void MainWindow::onRemoveSelected()
     const QList<QListWidgetItem *> selected = fileList->selectedItems();
     if (selected.size() < ManyRows) {
         qDeleteAll(selected);
+        announceRemoved(int(selected.size()));
         return;
     }
 
@@ -397,6 +513,7 @@ void MainWindow::onRemoveSelected()
     fileList->clear();
     for (QListWidgetItem *item : std::as_const(kept))
         fileList->insertItem(fileList->count(), item);
+    announceRemoved(int(selected.size()));
 }
 
 void MainWindow::onBrowseOutDir()
@@ -546,6 +663,7 @@ void MainWindow::onBuild()
     const QString status = tr("Wrote %1 files to %2").arg(count).arg(outPath);
     statusLabel->setText(status);
     statusLabel->setToolTip(status);
+    announce(status);
     busy.restore();
     QMessageBox::information(this, tr("Done"), tr("Output written to:\n%1").arg(outPath),
                              QMessageBox::Ok);

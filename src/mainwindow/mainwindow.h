@@ -34,6 +34,14 @@ private:
     void addKeyboardCommands();
     void addBrowserFile(const QModelIndex &index);
     void moveSelectedRows(int step);
+    void selectCursorRowIfNoneSelected();
+    bool askForJson(QString *text);
+    void removeWithKey();
+    void moveWithKey(int step);
+    int firstSelectedRow() const;
+    void announce(const QString &text);
+    void announceAdded(int added, int passedOver);
+    void announceRemoved(int removed);
     void refuseListedOutput();
     void reportWriteFailure(const QString &description);
 

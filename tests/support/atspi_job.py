@@ -1,0 +1,287 @@
+"""What a screen reader gets from Tessaro, asked through AT-SPI as Orca asks,
+and a whole job done with the keyboard alone (xdotool), its output checked
+byte for byte. Run by tst_atspi.sh inside an X server, a D-Bus session with
+the accessibility bus, and a window manager.
+
+Usage: atspi_job.py PROGRAM WORK_FOLDER
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+program, work = sys.argv[1], sys.argv[2]
+home = os.path.join(work, "home")
+outside = os.path.join(work, "outside")
+out = os.path.join(work, "new", "output folder")
+
+# Every control a keyboard reaches, in the order seen on screen and walked
+# with Tab: role and the name a screen reader speaks.
+CONTROLS = [
+    ("push button", "Add Selected →"),
+    ("check box", "Show hidden"),
+    ("tree", "File browser"),
+    ("list", "Files to join"),
+    ("push button", "Add from JSON…"),
+    ("push button", "Remove Selected"),
+    ("push button", "Clear"),
+    ("text", "Output folder:"),
+    ("push button", "Browse…"),
+    ("text", "Output filename:"),
+    ("check box", "Group by folder (sort by directory)"),
+    ("check box", "Include file path header"),
+    ("push button", "Build Output"),
+]
+VIEW_ROLES = (pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE)
+
+
+def log(message):
+    print(time.strftime("[%T]"), message, flush=True)
+
+
+def fail(message):
+    print("FAIL:", message, flush=True)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def wait_for(what, probe, timeout=20):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        try:
+            found = probe()
+        except GLib.GError:  # an object went away while it was asked
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    fail(f"timed out waiting for {what}")
+    return None
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--delay", "80", *names], check=True)
+    time.sleep(0.4)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "15", text], check=True)
+    time.sleep(0.3)
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "Tessaro":
+            return app
+    return None
+
+
+def state(node, which):
+    return node.getState().contains(which)
+
+
+def walk(node):
+    """The node and everything under it, depth first, without the rows of
+    the item views (they are not controls of their own)."""
+    yield node
+    if node.getRole() in VIEW_ROLES:
+        return
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def window(title):
+    app = application()
+    if app is None:
+        return None
+    for top in app:
+        if top is not None and top.name == title and state(top, pyatspi.STATE_SHOWING):
+            return top
+    return None
+
+
+def focused():
+    app = application()
+    for top in app or []:
+        if top is None or not state(top, pyatspi.STATE_ACTIVE):
+            continue
+        for node in walk(top):
+            # A button box reports the focus of its button too.
+            if state(node, pyatspi.STATE_FOCUSED) and state(node, pyatspi.STATE_FOCUSABLE):
+                return node
+    return None
+
+
+def focused_is(name):
+    node = focused()
+    return node is not None and node.name == name
+
+
+def expect_focus(name):
+    end = time.monotonic() + 20
+    while not focused_is(name):
+        if time.monotonic() > end:
+            node = focused()
+            fail(f"the focus is on {node.getRoleName() + ' ' + node.name if node else 'nothing'},"
+                 f" not on “{name}”")
+        time.sleep(0.1)
+
+
+def tab_to(name):
+    for _ in range(len(CONTROLS) + 2):
+        if focused_is(name):
+            return
+        keys("Tab")
+    expect_focus(name)
+
+
+def labelled_by(node):
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            return [relation.getTarget(i) for i in range(relation.getNTargets())]
+    return []
+
+
+def list_rows(frame):
+    view = next(n for n in walk(frame) if n.name == "Files to join")
+    return [(row.name, state(row, pyatspi.STATE_SELECTED)) for row in view if row is not None]
+
+
+def expected_output():
+    data = b""
+    for path in (f"{home}/notes.txt", f"{home}/sub/inner.txt", f"{outside}/extra.txt"):
+        with open(path, "rb") as f:
+            contents = f.read()
+        data += path.encode() + b"\n\n" + contents
+        if not contents.endswith((b"\n", b"\r")):
+            data += b"\n"
+        data += b"\n"
+    return data
+
+
+def main():
+    env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8", LANG="C.UTF-8", LANGUAGE="",
+               QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    app_process = subprocess.Popen([program], env=env)
+    try:
+        frame = wait_for("the window on the AT-SPI bus", lambda: window("Tessaro"))
+        # The window manager activates a new window, but on a busy machine it
+        # may be asked before the window is mapped; then it is asked again.
+        for attempt in range(3):
+            end = time.monotonic() + 5
+            while time.monotonic() < end and not state(frame, pyatspi.STATE_ACTIVE):
+                time.sleep(0.1)
+            if state(frame, pyatspi.STATE_ACTIVE):
+                break
+            subprocess.run(["xdotool", "search", "--name", "^Tessaro$", "windowactivate"],
+                           check=False)
+        check(state(frame, pyatspi.STATE_ACTIVE), "the window never became active")
+        run_job(frame)
+    finally:
+        app_process.terminate()
+        app_process.wait(10)
+
+
+def run_job(frame):
+    # 1. Every control named, with its role, in reading order.
+    controls = [(n.getRoleName(), n.name) for n in walk(frame)
+                if state(n, pyatspi.STATE_FOCUSABLE) and state(n, pyatspi.STATE_SHOWING)]
+    check(controls == CONTROLS, f"controls in reading order:\n  {controls}\nexpected\n  {CONTROLS}")
+    log(f"{len(controls)} controls named, in reading order")
+
+    # 2. The two fields are labelled by their labels.
+    for _, name in (c for c in CONTROLS if c[0] == "text"):
+        field = next(n for n in walk(frame) if n.name == name and n.getRoleName() == "text")
+        labels = [(t.getRoleName(), t.name) for t in labelled_by(field)]
+        check(labels == [("label", name)], f"“{name}” is labelled by {labels}")
+    log("both fields labelled by their labels")
+
+    # 3. Tab walks the controls in the same order.
+    keys("Tab")
+    start = wait_for("a focused control", focused).name
+    names = [name for _, name in CONTROLS]
+    check(start in names, f"Tab reached “{start}”, not a control")
+    at = names.index(start)
+    for step in range(1, len(names) + 1):
+        keys("Tab")
+        expect_focus(names[(at + step) % len(names)])
+    log("Tab walks the controls in reading order")
+
+    # 4. "Add from JSON…" pressed with Enter; its field is named, labelled by
+    #    the example, and left with Tab.
+    tab_to("Add from JSON…")
+    keys("Return")
+    dialog = wait_for("the JSON dialog", lambda: window("Paste JSON array"))
+    field = wait_for("the JSON field focused", focused)
+    check(field.name == "JSON array of paths" and field.getRoleName() == "text",
+          f"the JSON field is a {field.getRoleName()} named “{field.name}”")
+    labels = labelled_by(field)
+    check(len(labels) == 1 and labels[0].name.startswith("Example:"),
+          f"the JSON field is labelled by {[t.name for t in labels]}")
+    check(field.description.startswith("Example:"), f"description “{field.description}”")
+    shown = [n.getRoleName() for n in dialog if n is not None and state(n, pyatspi.STATE_SHOWING)]
+    check(shown == ["label", "text", "panel"], f"the JSON dialog reads as {shown}")
+    log(f"JSON dialog: field “{field.name}”, labelled by “{labels[0].name[:8]}…”")
+    type_text(f'["{home}/unwanted.txt", "{outside}/extra.txt", "{home}/sub/inner.txt", '
+              f'"{home}/missing.txt"]')
+    keys("Tab")
+    expect_focus("OK")
+    keys("Return")
+    wait_for("the JSON dialog to close", lambda: window("Paste JSON array") is None)
+    expect_focus("Add from JSON…")
+    rows = wait_for("three rows", lambda: len(list_rows(frame)) == 3 and list_rows(frame))
+    log(f"rows: {[name for name, _ in rows]}")
+
+    # 5. Delete right after tabbing into the list removes the cursor row, and
+    #    the next row becomes the selected one.
+    keys("shift+Tab")
+    expect_focus("Files to join")
+    keys("Delete")
+    rows = wait_for("two rows", lambda: len(list_rows(frame)) == 2 and list_rows(frame))
+    check(rows == [(f"{outside}/extra.txt", True), (f"{home}/sub/inner.txt", False)],
+          f"after Delete: {rows}")
+    log("Delete removed the cursor row; the next row is selected")
+
+    # 6. Enter in the browser adds the file typed to.
+    keys("shift+Tab")
+    expect_focus("File browser")
+    type_text("notes")
+    keys("Return")
+    wait_for("three rows again", lambda: len(list_rows(frame)) == 3)
+
+    # 7. Output folder and name typed, the header option, Enter on "Build Output".
+    tab_to("Output folder:")
+    keys("ctrl+a")
+    type_text(out)
+    tab_to("Output filename:")
+    keys("ctrl+a")
+    type_text("joined.txt")
+    tab_to("Include file path header")
+    keys("space")
+    tab_to("Build Output")
+    keys("Return")
+    done = wait_for("the Done box", lambda: window("Done"))
+    texts = [n.name for n in walk(done) if n.getRoleName() == "label"]
+    check(any("Output written to:" in t for t in texts), f"the Done box says {texts}")
+    log(f"Done box: {texts}")
+    keys("Return")
+    wait_for("the Done box to close", lambda: window("Done") is None)
+
+    with open(os.path.join(out, "joined.txt"), "rb") as f:
+        written = f.read()
+    check(written == expected_output(), f"output differs:\n{written!r}\n{expected_output()!r}")
+    check(os.listdir(out) == ["joined.txt"], f"the output folder holds {os.listdir(out)}")
+    log(f"output of {len(written)} bytes matches")
+    print("PASS")
+
+
+main()

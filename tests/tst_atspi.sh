@@ -1,0 +1,44 @@
+#!/bin/bash
+# What a screen reader gets: the installed program on a real X server, with
+# the AT-SPI accessibility bus and a window manager (without one the window
+# is never active and focus is lost when a message box closes), read through
+# AT-SPI as Orca reads it and driven by the keyboard alone.
+# Usage: tst_atspi.sh BUILD_DIR
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/support/common.sh"
+require xvfb-run xdotool openbox dbus-run-session
+[ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi2-core is not installed (tools/setup.sh installs it)"
+# Debian's pyatspi is for Debian's own Python, whatever python3 is first on PATH.
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null \
+    || skip "python3-pyatspi is not installed (tools/setup.sh installs it)"
+make_scratch
+install_program "$build"
+
+home=$work/home
+outside=$work/outside
+mkdir -p "$home/sub" "$outside"
+printf 'first note\nsecond line\n' > "$home/notes.txt"
+printf 'no final line break' > "$home/sub/inner.txt"
+printf 'from outside the home folder\n' > "$outside/extra.txt"
+printf 'listed by mistake\n' > "$home/unwanted.txt"
+
+cat > "$work/session.sh" <<'SESSION'
+set -euo pipefail
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+bus=$!
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+status=0
+/usr/bin/python3 "$@" || status=$?
+kill "$wm" "$bus" 2>/dev/null || true
+exit "$status"
+SESSION
+
+xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+    bash "$work/session.sh" "$here/support/atspi_job.py" "$prefix/bin/tessaro" "$work"
