@@ -6,8 +6,8 @@
 # real X input (three files, one with a non-ASCII name, one with CR LF line
 # ends, bytes checked) during which the DLLs it loads are exactly those of
 # its folder, then a silent uninstall that leaves nothing behind.
-# With SHOT_DIR, the same build is also photographed with the system in dark
-# mode and with the windows11 style, into SHOT_DIR/screenshot-windows*.png.
+# With SHOT_DIR, the build is photographed into SHOT_DIR/screenshot-windows.png
+# and done again with the system in dark mode, into screenshot-windows-dark.png.
 # Usage: tst_windows.sh WIN_BUILD_DIR [SHOT_DIR]   (as tools/windows.sh leaves it)
 set -euo pipefail
 win_build=$(cd "$1" && pwd)
@@ -102,6 +102,7 @@ log "installed: Program Files/Tessaro, shortcut ${shortcut#$drive_c/}, listed in
 build_through_window() {
     local out=$1 filled=$2 built=$3
     shift 3
+    shoot() { import -window root -crop "${WIDTH}x${HEIGHT}+${W_X}+${W_Y}" +repage "$1"; }
     wine 'C:\Program Files\Tessaro\tessaro.exe' "${platform[@]}" "$@" >/dev/null 2>>"$loads" &
     wid=$(window '^Tessaro$') || fail "the installed program shows no window"
     has_icon "$wid" || fail "the installed program's window has no icon"
@@ -135,7 +136,7 @@ build_through_window() {
     xdotool key Tab Tab ctrl+a                     # Browse, output name
     xdotool type --delay 20 'joined.txt'
     sleep 0.5
-    [ -z "$filled" ] || import -window root "$filled"
+    [ -z "$filled" ] || shoot "$filled"
     xdotool key Tab Tab Tab space                  # Group, Include, Build Output
     done_box=$(window '^Done') || fail "no Done box"
     log "Done box: $(xdotool getwindowname "$done_box")"
@@ -147,7 +148,7 @@ build_through_window() {
     done
     xdotool search --name '^Done' >/dev/null && fail "the Done box is still open"
     sleep 0.5
-    import -window root "$built"
+    shoot "$built"
     wineserver -k; wineserver -w || true
 }
 
@@ -160,13 +161,10 @@ WINEDEBUG=+loaddll build_through_window "$out" "$(dirname "$deploy")/windows-fil
 loads=/dev/null
 if [ -n "$shots" ]; then
     cp "$(dirname "$deploy")/windows-built.png" "$shots/screenshot-windows.png"
-    # windows11 is what Qt picks only on Windows 11; this Wine reports 10.
-    build_through_window "$out-windows11" "" "$shots/screenshot-windows11.png" -style windows11
     wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
         /v AppsUseLightTheme /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wineserver -w
     build_through_window "$out-dark" "" "$shots/screenshot-windows-dark.png"
-    build_through_window "$out-dark-windows11" "" "$shots/screenshot-windows11-dark.png" -style windows11
 fi
 
 # Uninstalled silently: nothing of it left.
