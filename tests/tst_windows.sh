@@ -76,6 +76,8 @@ click_at() {
 platform=(-platform windows:fontengine=freetype)
 
 wineboot -i >/dev/null 2>&1
+# A new prefix of this Wine says Windows 7; Qt 6 is made for Windows 10 on.
+wine winecfg /v win10 >/dev/null 2>&1
 
 # The deployed program, with nothing on its DLL path but its own folder.
 wine "$deploy/tessaro.exe" "${platform[@]}" >/dev/null 2>&1 &
