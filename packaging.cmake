@@ -18,15 +18,28 @@ if(WIN32)
     install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         $<TARGET_FILE:Qt6::Svg> DESTINATION .)
     install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION plugins/platforms)
-    install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION plugins/styles)
+    # Qt 6.7 merged the Windows styles into one plugin (windowsvista and
+    # windows11); before, windowsvista had its own.
+    if(TARGET Qt6::QModernWindowsStylePlugin)
+        set(style_plugin Qt6::QModernWindowsStylePlugin)
+    elseif(TARGET Qt6::QWindowsVistaStylePlugin)
+        set(style_plugin Qt6::QWindowsVistaStylePlugin)
+    else()
+        message(FATAL_ERROR "Qt ${Qt6_VERSION} has no Windows style plugin")
+    endif()
+    install(FILES $<TARGET_FILE:${style_plugin}> DESTINATION plugins/styles)
     install(FILES $<TARGET_FILE:Qt6::QSvgIconPlugin> DESTINATION plugins/iconengines)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qt.conf "[Paths]\nPrefix = .\n")
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
 
-    # Qt's catalogues come with the Qt installation, or, for a Qt built
-    # without them, from the host's Qt of the same version.
-    find_file(TESSARO_QTBASE_ES qtbase_es.qm
-        PATHS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS} /usr/share/qt6/translations
+    # Qt's catalogues come with the Qt installation, or, for a cross-built
+    # Qt without them, from the host Qt whose tools the build runs, when it
+    # is the same version: a catalogue of another version misses texts.
+    set(catalogue_dirs ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS})
+    if(CMAKE_CROSSCOMPILING AND QT_HOST_PATH AND Qt6HostInfo_VERSION VERSION_EQUAL Qt6_VERSION)
+        list(APPEND catalogue_dirs ${QT_HOST_PATH}/${QT6_HOST_INFO_TRANSLATIONSDIR})
+    endif()
+    find_file(TESSARO_QTBASE_ES qtbase_es.qm PATHS ${catalogue_dirs}
         NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     if(TESSARO_QTBASE_ES)
         install(FILES ${TESSARO_QTBASE_ES} DESTINATION translations)

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -40,6 +42,9 @@ private slots:
     void programCatalogue();
     void diskCatalogueOnlyWhenNotEmbedded();
     void windowIcon();
+    void styleWithGlyphs_data();
+    void styleWithGlyphs();
+    void styleInUseDrawsItsGlyphs();
     void fitToScreen();
 
 private:
@@ -171,6 +176,49 @@ void tst_Startup::windowIcon()
     }
     QVERIFY2(white, "the bottle's white body is drawn");
     QVERIFY2(cap, "the #0EA5E9 cap is drawn");
+}
+
+void tst_Startup::styleWithGlyphs_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList plain { u"Arial"_s, u"Tahoma"_s };
+    QTest::newRow("windows11 without its icon font")
+            << u"windows11"_s << plain << u"windowsvista"_s;
+    QTest::newRow("windows11 with Segoe Fluent Icons")
+            << u"windows11"_s << (plain + QStringList { u"Segoe Fluent Icons"_s })
+            << u"windows11"_s;
+    QTest::newRow("windows11 with Segoe MDL2 Assets")
+            << u"windows11"_s << (plain + QStringList { u"Segoe MDL2 Assets"_s }) << u"windows11"_s;
+    QTest::newRow("windowsvista draws its own") << u"windowsvista"_s << plain << u"windowsvista"_s;
+    QTest::newRow("fusion draws its own") << u"fusion"_s << QStringList() << u"fusion"_s;
+}
+
+void tst_Startup::styleWithGlyphs()
+{
+    QFETCH(QString, style);
+    QFETCH(QStringList, families);
+    QFETCH(QString, expected);
+    QCOMPARE(Startup::styleWithGlyphs(style, families), expected);
+}
+
+// Where Qt has the windows11 style, start-up keeps it only with its icon
+// font at hand (so it stays on Windows 11 and goes under Wine).
+void tst_Startup::styleInUseDrawsItsGlyphs()
+{
+    const QString before = QApplication::style()->name();
+    if (!QStyleFactory::keys().contains(u"windows11"_s, Qt::CaseInsensitive))
+        QSKIP("this Qt has no windows11 style");
+    QApplication::setStyle(u"windows11"_s);
+    QCOMPARE(QApplication::style()->name(), u"windows11"_s);
+    Startup::useStyleWithGlyphs();
+    const QStringList families = QFontDatabase::families();
+    const bool iconFont = families.contains(u"Segoe Fluent Icons"_s, Qt::CaseInsensitive)
+            || families.contains(u"Segoe MDL2 Assets"_s, Qt::CaseInsensitive);
+    QCOMPARE(QApplication::style()->name(), iconFont ? u"windows11"_s : u"windowsvista"_s);
+    QApplication::setStyle(before);
 }
 
 // Run under several screen sizes (see the CTest entries): the window is

@@ -4,10 +4,14 @@
 # on its DLL path, and the installer: a silent install per machine, the
 # installed program's window with its icon, a build through it driven by
 # real X input (three files, one with a non-ASCII name, one with CR LF line
-# ends, bytes checked), then a silent uninstall that leaves nothing behind.
-# Usage: tst_windows.sh WIN_BUILD_DIR   (as tools/windows.sh leaves it)
+# ends, bytes checked) during which the DLLs it loads are exactly those of
+# its folder, then a silent uninstall that leaves nothing behind.
+# With SHOT_DIR, the build is photographed into SHOT_DIR/screenshot-windows.png
+# and done again with the system in dark mode, into screenshot-windows-dark.png.
+# Usage: tst_windows.sh WIN_BUILD_DIR [SHOT_DIR]   (as tools/windows.sh leaves it)
 set -euo pipefail
 win_build=$(cd "$1" && pwd)
+shots=${2:+$(cd "$2" && pwd)}
 deploy=$win_build/deploy
 package=$win_build/package
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +33,7 @@ log "tessaro.exe: PE32+ GUI x86-64, resources: icon group IDI_ICON1 (1033) and i
 # 2. The deploy folder holds exactly what the program loads.
 expected="Qt6Core.dll Qt6Gui.dll Qt6Svg.dll Qt6Widgets.dll libgcc_s_seh-1.dll
 libstdc++-6.dll libwinpthread-1.dll plugins/iconengines/qsvgicon.dll
-plugins/platforms/qwindows.dll plugins/styles/qwindowsvistastyle.dll qt.conf
+plugins/platforms/qwindows.dll plugins/styles/qmodernwindowsstyle.dll qt.conf
 tessaro.exe translations/qtbase_es.qm"
 actual=$(cd "$deploy" && find . -type f | sed 's,^\./,,' | LC_ALL=C sort | tr '\n' ' ')
 [ "$actual" = "$(echo $expected | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] \
@@ -47,7 +51,7 @@ drive_c=$WINEPREFIX/drive_c
 
 cat > "$win_build/user.sh" <<'USER'
 set -euo pipefail
-deploy=$1; installer=$2; drive_c=$3; out=$4
+deploy=$1; installer=$2; drive_c=$3; out=$4; shots=$5
 fail() { echo "FAIL: $*"; exit 1; }
 log() { echo "[$(date +%T)] $*"; }
 window() { timeout 60 xdotool search --sync --name "$1" | head -n 1; }
@@ -72,6 +76,8 @@ click_at() {
 platform=(-platform windows:fontengine=freetype)
 
 wineboot -i >/dev/null 2>&1
+# A new prefix of this Wine says Windows 7; Qt 6 is made for Windows 10 on.
+wine winecfg /v win10 >/dev/null 2>&1
 
 # The deployed program, with nothing on its DLL path but its own folder.
 wine "$deploy/tessaro.exe" "${platform[@]}" >/dev/null 2>&1 &
@@ -92,54 +98,76 @@ wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/
     | tr -d '\r' | grep -q 'DisplayName.*Tessaro' || fail "no uninstaller listed in Apps"
 log "installed: Program Files/Tessaro, shortcut ${shortcut#$drive_c/}, listed in Apps"
 
-# The installed program: a build driven by keys and clicks.
-wine 'C:\Program Files\Tessaro\tessaro.exe' "${platform[@]}" >/dev/null 2>&1 &
-wid=$(window '^Tessaro$') || fail "the installed program shows no window"
-has_icon "$wid" || fail "the installed program's window has no icon"
-eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT
-log "installed program: window $wid, ${WIDTH}x${HEIGHT}, with an icon"
-xdotool windowfocus --sync "$wid" || true
-sleep 1
-# The empty lower part of the browser takes the keyboard; two tabs on is
-# "Add from JSON…".
-eval "$(xdotool getwindowgeometry --shell "$wid" | sed 's/^/W_/')"
-click_at $((W_X + WIDTH / 5)) $((W_Y + HEIGHT * 4 / 5))
-sleep 0.5
-xdotool key Tab Tab space
-dialog=$(window '^Paste JSON array') || fail "no JSON dialog"
-xdotool windowfocus --sync "$dialog" || true
-sleep 0.5
-xdotool type --delay 20 '["C:/tessaro-e2e/notes.txt", "C:/tessaro-e2e/\u00f1and\u00fa.txt", "C:/tessaro-e2e/windows.txt"]'
-# OK is the left of the two buttons in the dialog's lower right corner.
-eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D_/')"
-# The first click may only bring the pointer into the dialog.
-for _ in 1 2 3; do
-    click_at $((D_X + D_WIDTH - 130)) $((D_Y + D_HEIGHT - 22))
+# The installed program: a build driven by keys and clicks, into the output
+# folder $1, photographed into $2 (filled in) and $3 (built); the rest are
+# options for the program.
+build_through_window() {
+    local out=$1 filled=$2 built=$3
+    shift 3
+    shoot() { import -window root -crop "${WIDTH}x${HEIGHT}+${W_X}+${W_Y}" +repage "$1"; }
+    wine 'C:\Program Files\Tessaro\tessaro.exe' "${platform[@]}" "$@" >/dev/null 2>>"$loads" &
+    wid=$(window '^Tessaro$') || fail "the installed program shows no window"
+    has_icon "$wid" || fail "the installed program's window has no icon"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT
+    log "installed program: window $wid, ${WIDTH}x${HEIGHT}, with an icon"
+    xdotool windowfocus --sync "$wid" || true
     sleep 1
-    xdotool search --name '^Paste JSON array' >/dev/null || break
-done
-xdotool search --name '^Paste JSON array' >/dev/null && fail "the JSON dialog is still open"
-xdotool windowfocus --sync "$wid" || true
-sleep 0.5
-xdotool key Tab Tab Tab ctrl+a                 # Remove, Clear, output folder
-xdotool type --delay 20 "$out"
-xdotool key Tab Tab ctrl+a                     # Browse, output name
-xdotool type --delay 20 'joined.txt'
-sleep 0.5
-import -window root "$(dirname "$deploy")/windows-filled.png"
-xdotool key Tab Tab Tab space                  # Group, Include, Build Output
-done_box=$(window '^Done') || fail "no Done box"
-log "Done box: $(xdotool getwindowname "$done_box")"
-xdotool windowfocus --sync "$done_box" || true
-xdotool key Return
-for _ in $(seq 20); do
-    xdotool search --name '^Done' >/dev/null || break
+    # The empty lower part of the browser takes the keyboard; two tabs on is
+    # "Add from JSON…".
+    eval "$(xdotool getwindowgeometry --shell "$wid" | sed 's/^/W_/')"
+    click_at $((W_X + WIDTH / 5)) $((W_Y + HEIGHT * 4 / 5))
     sleep 0.5
-done
-xdotool search --name '^Done' >/dev/null && fail "the Done box is still open"
-sleep 0.5
-import -window root "$(dirname "$deploy")/windows-built.png"
-wineserver -k; wineserver -w || true
+    xdotool key Tab Tab space
+    dialog=$(window '^Paste JSON array') || fail "no JSON dialog"
+    xdotool windowfocus --sync "$dialog" || true
+    sleep 0.5
+    xdotool type --delay 20 '["C:/tessaro-e2e/notes.txt", "C:/tessaro-e2e/\u00f1and\u00fa.txt", "C:/tessaro-e2e/windows.txt"]'
+    # OK is the left of the two buttons in the dialog's lower right corner.
+    eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D_/')"
+    # The first click may only bring the pointer into the dialog.
+    for _ in 1 2 3; do
+        click_at $((D_X + D_WIDTH - 130)) $((D_Y + D_HEIGHT - 22))
+        sleep 1
+        xdotool search --name '^Paste JSON array' >/dev/null || break
+    done
+    xdotool search --name '^Paste JSON array' >/dev/null && fail "the JSON dialog is still open"
+    xdotool windowfocus --sync "$wid" || true
+    sleep 0.5
+    xdotool key Tab Tab Tab ctrl+a                 # Remove, Clear, output folder
+    xdotool type --delay 20 "$out"
+    xdotool key Tab Tab ctrl+a                     # Browse, output name
+    xdotool type --delay 20 'joined.txt'
+    sleep 0.5
+    [ -z "$filled" ] || shoot "$filled"
+    xdotool key Tab Tab Tab space                  # Group, Include, Build Output
+    done_box=$(window '^Done') || fail "no Done box"
+    log "Done box: $(xdotool getwindowname "$done_box")"
+    xdotool windowfocus --sync "$done_box" || true
+    xdotool key Return
+    for _ in $(seq 20); do
+        xdotool search --name '^Done' >/dev/null || break
+        sleep 0.5
+    done
+    xdotool search --name '^Done' >/dev/null && fail "the Done box is still open"
+    sleep 0.5
+    shoot "$built"
+    wineserver -k; wineserver -w || true
+}
+
+# Every DLL the installed program loads while it shows its window, its
+# dialogs and boxes, and builds; Wine's loader tells them.
+loads=$(dirname "$deploy")/loaddll.log
+: >"$loads"
+WINEDEBUG=+loaddll build_through_window "$out" "$(dirname "$deploy")/windows-filled.png" \
+    "$(dirname "$deploy")/windows-built.png"
+loads=/dev/null
+if [ -n "$shots" ]; then
+    cp "$(dirname "$deploy")/windows-built.png" "$shots/screenshot-windows.png"
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
+        /v AppsUseLightTheme /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+    build_through_window "$out-dark" "" "$shots/screenshot-windows-dark.png"
+fi
 
 # Uninstalled silently: nothing of it left.
 wineboot -i >/dev/null 2>&1
@@ -165,14 +193,33 @@ printf 'ma\xc3\xb1ana sin salto' > "$e2e/ñandú.txt"
 printf 'windows\r\nline ends\r\n' > "$e2e/windows.txt"
 
 xvfb-run -a -s "-screen 0 1280x800x24" \
-    bash "$win_build/user.sh" "$deploy" "$installer" "$drive_c" 'C:\tessaro-e2e\out'
+    bash "$win_build/user.sh" "$deploy" "$installer" "$drive_c" 'C:\tessaro-e2e\out' "$shots"
 wineserver -w 2>/dev/null || true
+
+# What it loaded from its own folder is the deploy folder's every DLL, and
+# nothing came from anywhere but that folder and Wine's system folder.
+loaded=$(grep -o 'Loaded L"[^"]*"' "$win_build/loaddll.log" | sed 's/^Loaded L"//; s/"$//; s/\\\\/\//g' \
+    | grep -i '\.dll$' | LC_ALL=C sort -u)
+[ -n "$loaded" ] || fail "Wine's loader told nothing: $(head -c 500 "$win_build/loaddll.log")"
+elsewhere=$(echo "$loaded" | grep -vi -e '^C:/windows/' -e '^C:/Program Files/Tessaro/' || true)
+[ -z "$elsewhere" ] || fail "DLLs loaded from elsewhere: $elsewhere"
+from_folder=$(echo "$loaded" | sed -n 's,^C:/Program Files/Tessaro/,,Ip' | LC_ALL=C sort)
+in_folder=$(cd "$deploy" && find . -name '*.dll' | sed 's,^\./,,' | LC_ALL=C sort)
+missing=$(LC_ALL=C comm -23 <(echo "$from_folder") <(echo "$in_folder"))
+unused=$(LC_ALL=C comm -13 <(echo "$from_folder") <(echo "$in_folder"))
+[ -z "$missing$unused" ] || fail "loaded but not deployed: [$missing]; deployed but not loaded: [$unused]"
+if grep -E 'err:module' "$win_build/loaddll.log"; then
+    fail "Wine's loader reported failures"
+fi
+log "loaded from the program's folder: exactly its $(echo "$in_folder" | wc -l) DLLs: $(echo $in_folder)"
 
 # Grouped by folder, then by name with case ignored: notes, windows, ñandú.
 expected=$(mktemp)
 trap 'rm -f "$expected"' EXIT
 printf 'first note\nsecond line\n\nwindows\r\nline ends\r\n\nma\xc3\xb1ana sin salto\n\n' > "$expected"
-cmp "$e2e/out/joined.txt" "$expected" || fail "output differs: $(od -c "$e2e/out/joined.txt" | head)"
-[ "$(ls -A "$e2e/out")" = joined.txt ] || fail "the output folder holds: $(ls -A "$e2e/out")"
+for out in "$e2e"/out*; do
+    cmp "$out/joined.txt" "$expected" || fail "output differs: $(od -c "$out/joined.txt" | head)"
+    [ "$(ls -A "$out")" = joined.txt ] || fail "the output folder holds: $(ls -A "$out")"
+done
 log "output of $(wc -c < "$e2e/out/joined.txt") bytes matches"
 echo "PASS"

@@ -12,9 +12,12 @@ root=${FORKY_ROOT:-/var/tmp/tessaro-forky}
 packages="cmake ninja-build g++ qt6-base-dev qt6-tools-dev qt6-tools-dev-tools
 qt6-l10n-tools qt6-svg-dev qt6-svg-plugins qt6-translations-l10n fonts-dejavu-core
 dpkg-dev file"
+# tools/windows.sh builds in this root too, with what it adds here, and runs
+# its commands here: tools/forky.sh --run COMMAND...
+packages="$packages ${FORKY_EXTRA_PACKAGES:-}"
 
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo FORKY_ROOT="$root" "$0" "$@"
+    exec sudo FORKY_ROOT="$root" FORKY_EXTRA_PACKAGES="${FORKY_EXTRA_PACKAGES:-}" "$0" "$@"
 fi
 
 # The mirror this machine's own apt sources name.
@@ -45,7 +48,12 @@ in_root() {
 }
 
 stamp="$root/.tessaro-packages"
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$(echo $packages)" ]; then
+installed() {
+    for p in $packages; do
+        tr ' ' '\n' 2>/dev/null <"$stamp" | grep -qxF -- "$p" || return 1
+    done
+}
+if ! installed; then
     if [ ! -x "$root/usr/bin/apt-get" ]; then
         command -v debootstrap >/dev/null || {
             apt-get update -qq
@@ -67,13 +75,18 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$(echo $packages)" ]; then
     echo "forky: installing the build dependencies"
     in_root apt-get update -qq
     in_root apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends $packages >/dev/null
-    echo $packages >"$stamp"
+    echo $packages $(cat "$stamp" 2>/dev/null) | tr ' ' '\n' | sort -u | tr '\n' ' ' >"$stamp"
     release_mounts
 fi
 
 mount -t proc proc "$root/proc"
 qt=$(in_root dpkg-query -W -f='${Version}' qt6-base-dev)
 echo "forky: Qt $qt, $(in_root g++ --version | head -n 1)"
+if [ "${1:-}" = --run ]; then
+    shift
+    in_root "$@"
+    exit
+fi
 
 # A fresh copy of the checkout and a clean build each time, so that every
 # warning shows up in this run's output.

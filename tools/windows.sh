@@ -1,44 +1,92 @@
 #!/bin/sh
-# Tessaro for 64-bit Windows, made and checked on Debian 12: installs what is
-# missing, cross-builds the program and the whole Qt Test suite with
-# MinGW-w64 against the prebuilt Qt in ../shared/toolchains, runs the suite
-# under Wine on a virtual X server, makes the installer and a portable .zip
-# (build-win/package), and checks the deployed program, the installer and a
-# build through the installed program under Wine.
-# Needs root, or sudo, for the packages.
+# Tessaro for 64-bit Windows on current Qt, made and checked on Debian 12:
+# cross-builds the program and the whole Qt Test suite with MinGW-w64 against
+# the prebuilt Qt 6.11.2 in ../shared/toolchains, inside the Debian forky root
+# that tools/forky.sh makes (Qt's host tools there are the same 6.11.2, and
+# the compiler and its runtime DLLs are forky's), runs the suite under the
+# host's Wine on a virtual X server, makes the deploy folder, the installer
+# and a portable .zip, and checks the deployed program, the installer and a
+# build through the installed program under Wine (tests/tst_windows.sh).
+#
+# Everything is made in the root, in $FORKY_ROOT/win: the unpacked Qt, the
+# source copy, build/, deploy/ and package/. Inside the root the same
+# absolute path leads there (a link from the root's own path back to its /),
+# so the paths CMake writes hold on the host, where Wine runs.
+# Needs root, or sudo.
 set -eu
-started=$(date +%s)
 here=$(cd "$(dirname "$0")/.." && pwd)
-work=${WIN_BUILD_DIR:-$here/build-win}
+root=${FORKY_ROOT:-/var/tmp/tessaro-forky}
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo FORKY_ROOT="$root" "$0" "$@"
+fi
+root=$(realpath -m "$root")
 toolchains=${TESSARO_TOOLCHAINS:-$here/../shared/toolchains}
-qt_archive=$toolchains/qt-6.4.2-mingw-w64.tar.xz
-qt=$work/qt-6.4.2-mingw-w64
+qt_version=6.11.2
+qt_archive=$toolchains/qt-$qt_version-mingw-w64.tar.xz
+work=$root/win
+qt=$work/qt-$qt_version-mingw-w64
+build=$work/build
 
-"$here/tools/setup.sh"
-TESSARO_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix wine wine64 nsis locales" \
-    "$here/tools/setup.sh"
+started=$(date +%s)
+stage_start=$started
+stage() {
+    now=$(date +%s)
+    echo "windows: $1 took $((now - stage_start)) s"
+    stage_start=$now
+}
+
+TESSARO_EXTRA_PACKAGES="wine wine64 locales" "$here/tools/setup.sh"
+export FORKY_ROOT="$root" FORKY_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix nsis"
+forky() { "$here/tools/forky.sh" --run "$@"; }
+# Makes the root if it is missing and adds the compiler and NSIS to it.
+forky true
+mkdir -p "$root$(dirname "$root")"
+ln -sfn "$(dirname "$root" | sed 's,[^/][^/]*,..,g; s,^/,,')" "$root$root"
+stage "the forky root"
 
 mkdir -p "$work"
 if [ ! -f "$qt/.unpacked" ]; then
-    echo "windows: unpacking $(basename "$qt_archive")"
     rm -rf "$qt"
     tar -C "$work" -xJf "$qt_archive"
     touch "$qt/.unpacked"
 fi
+# The source as it is now; unchanged files keep their times, so the build
+# only redoes what changed.
+rm -rf "$work/src"
+mkdir -p "$work/src"
+(cd "$here" && tar --exclude=./.git --exclude='./build*' --exclude='./_build*' -cf - .) \
+    | tar -C "$work/src" -xf -
+stage "unpacking Qt $qt_version and copying the source"
 
-cmake -S "$here" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_BUILD_TYPE=Release -DTESSARO_BUILD_BENCH=OFF \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$here/tools/wine-run.sh" >/dev/null
-cmake --build "$work/build"
+log=$work/build.log
+status=0
+forky sh -c '
+    set -e
+    src=$1/src build=$1/build
+    cmake -S "$src" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_PREFIX_PATH="$2" -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_BUILD_TYPE=Release -DTESSARO_BUILD_BENCH=OFF \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$src/tools/wine-run.sh"
+    cmake --build "$build" --parallel 2
+    # The MinGW runtime the tests run with, the one the deploy folder gets.
+    rm -rf "$1/runtime" && mkdir "$1/runtime"
+    for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+        cp "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")" "$1/runtime/"
+    done' sh "$work" "$qt" >"$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || grep -i 'warning' "$log"; then
+    cat "$log"
+    echo "windows: the build failed or printed warnings" >&2
+    exit 1
+fi
+stage "building the program and the suite"
 
 # The test programs find Qt's plugins beside them, as a deployed program
 # does (Wine passes no QT_PLUGIN_PATH, nor any QT_* variable, on to them).
 for kind in platforms styles iconengines imageformats; do
-    rm -rf "$work/build/$kind"
-    cp -r "$qt/plugins/$kind" "$work/build/$kind"
+    rm -rf "${build:?}/$kind"
+    cp -r "$qt/plugins/$kind" "$build/$kind"
 done
 
 # Wine takes a Windows user locale from the Unix one, which must exist.
@@ -48,27 +96,36 @@ fi
 
 # No Mono or Gecko: nothing here needs them, and a new prefix would offer
 # to download them in a dialog no one answers.
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all TESSARO_WIN_QT="$qt" WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export TESSARO_WIN_QT="$qt" TESSARO_WIN_RUNTIME="$work/runtime"
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 
 status=0
+# A new prefix of this Wine says Windows 7; Qt 6 is made for Windows 10 on.
 xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
     wineboot -i >/dev/null 2>&1
+    wine winecfg /v win10 >/dev/null 2>&1
     ctest --test-dir "$1" --output-on-failure
     status=$?
     wineserver -k
-    exit $status' sh "$work/build" || status=$?
+    exit $status' sh "$build" || status=$?
 wineserver -w 2>/dev/null || true
 [ "$status" -eq 0 ] || { echo "windows: the suite failed under Wine" >&2; exit 1; }
+stage "the suite under Wine"
 
-# The deploy folder, the installer and the portable .zip.
-rm -rf "$work/deploy" "$work/package"
-cmake --install "$work/build" --prefix "$work/deploy" >/dev/null
-(cd "$work/build" && cpack -G "NSIS;ZIP" -B "$work/package" >/dev/null)
-rm -rf "$work/package/_CPack_Packages"
+# The deploy folder, the installer and the portable .zip, made with the
+# root's CMake, which knows the root's compiler and its runtime.
+forky sh -c '
+    set -e
+    rm -rf "$1/deploy" "$1/package"
+    cmake --install "$1/build" --prefix "$1/deploy" >/dev/null
+    cd "$1/build" && cpack -G "NSIS;ZIP" -B "$1/package" >/dev/null
+    rm -rf "$1/package/_CPack_Packages"' sh "$work"
 ls -l "$work/package"
+stage "the deploy folder, the installer and the .zip"
 
 bash "$here/tests/tst_windows.sh" "$work"
+stage "the installed program"
 echo "windows: done in $(( $(date +%s) - started )) s"

@@ -6,16 +6,15 @@
 # Windows programs, so the tests' QT_QPA_PLATFORM=offscreen (which would hang
 # at start-up under Wine) does not reach them: they run on Qt's real windows
 # platform.
-# Needs TESSARO_WIN_QT (the unpacked Qt for Windows) and WINEPREFIX; run it
-# inside an X server (xvfb-run).
+# Needs TESSARO_WIN_QT (the unpacked Qt for Windows), TESSARO_WIN_RUNTIME (a
+# folder with the compiler's runtime DLLs) and WINEPREFIX; run it inside an X
+# server (xvfb-run).
 set -u
 exe=$1
 shift
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-pthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
-export WINEPATH="$(win "$TESSARO_WIN_QT/bin");$(win "$(realpath "$runtime")");$(win "$(realpath "$pthread")")"
+export WINEPATH="$(win "$TESSARO_WIN_QT/bin");$(win "$TESSARO_WIN_RUNTIME")"
 export WINEDEBUG=-all
 
 case "$(basename "$exe")" in

@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     Startup::setIdentity();
+    Startup::useStyleWithGlyphs();
 
     // Both translators are in place before the window builds its texts.
     QTranslator qtTranslator;

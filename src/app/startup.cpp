@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -58,6 +59,23 @@ bool installProgramCatalogue(QTranslator &translator, const QLocale &locale)
 void setWindowIcon()
 {
     QGuiApplication::setWindowIcon(QIcon(u":/icons/icon.svg"_s));
+}
+
+QString styleWithGlyphs(const QString &style, const QStringList &families)
+{
+    if (style.compare(u"windows11"_s, Qt::CaseInsensitive) != 0
+        || families.contains(u"Segoe Fluent Icons"_s, Qt::CaseInsensitive)
+        || families.contains(u"Segoe MDL2 Assets"_s, Qt::CaseInsensitive))
+        return style;
+    return u"windowsvista"_s;
+}
+
+void useStyleWithGlyphs()
+{
+    const QString style = QApplication::style()->name();
+    const QString usable = styleWithGlyphs(style, QFontDatabase::families());
+    if (usable != style)
+        QApplication::setStyle(usable);
 }
 
 void fitToScreen(QWidget &window)

@@ -33,6 +33,17 @@ bool installProgramCatalogue(QTranslator &translator, const QLocale &locale);
 
 void setWindowIcon();
 
+// The style to use instead of the given one where that style draws its
+// check marks and arrows from an icon font that is not among the families:
+// windows11 takes them from Windows' "Segoe Fluent Icons" (or its Windows 10
+// forerunner) and shows nothing in their place without it; windowsvista
+// draws them itself.
+QString styleWithGlyphs(const QString &style, const QStringList &families);
+
+// Switches the application to styleWithGlyphs() of its style and the
+// installed fonts.
+void useStyleWithGlyphs();
+
 // Shrinks a window that has not been shown yet to the available area of its
 // screen where that is smaller than the window, and moves it into that area.
 void fitToScreen(QWidget &window);
