@@ -73,6 +73,9 @@ QString styleWithGlyphs(const QString &style, const QStringList &families)
 void useStyleWithGlyphs()
 {
     const QString style = QApplication::style()->name();
+    // Listing the font families is not free; only one style needs them.
+    if (styleWithGlyphs(style, {}) == style)
+        return;
     const QString usable = styleWithGlyphs(style, QFontDatabase::families());
     if (usable != style)
         QApplication::setStyle(usable);
