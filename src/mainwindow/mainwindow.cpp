@@ -23,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSet>
 #include <QShortcut>
 #include <QSizePolicy>
 #include <QSplitter>
@@ -38,7 +37,6 @@ namespace {
 
 constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
 constexpr qint64 ProgressInterval = 40; // ms
-constexpr qsizetype ManyRows = 1000;
 
 // Windows file names ignore letter case; elsewhere two spellings that differ
 // in case are two files.
@@ -393,27 +391,18 @@ void MainWindow::onAddFromJson()
 
 void MainWindow::onRemoveSelected()
 {
-    const QList<QListWidgetItem *> selected = fileList->selectedItems();
-    if (selected.size() < ManyRows) {
-        qDeleteAll(selected);
+    // The rows come from the selection's ranges: asking each selected item
+    // for its row can mean a search of the whole list per item.
+    QList<int> rows;
+    const QItemSelection selection = fileList->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    if (rows.isEmpty())
         return;
-    }
-
-    // Each row taken out on its own costs time in proportion to the rows
-    // (and the selected ranges) the list still holds, so removing tens of
-    // thousands takes minutes. The list is refilled instead with copies of
-    // the entries that stay, in their order.
-    const QSet<QListWidgetItem *> removed(selected.cbegin(), selected.cend());
-    QList<QListWidgetItem *> kept;
-    kept.reserve(fileList->count() - removed.size());
-    for (int row = 0; row < fileList->count(); ++row) {
-        QListWidgetItem *item = fileList->item(row);
-        if (!removed.contains(item))
-            kept.append(item->clone());
-    }
-    fileList->clear();
-    for (QListWidgetItem *item : std::as_const(kept))
-        fileList->insertItem(fileList->count(), item);
+    fileList->selectionModel()->clearSelection();
+    fileList->removeRows(rows);
 }
 
 void MainWindow::onBrowseOutDir()
