@@ -72,6 +72,7 @@ FileListWidget::FileListWidget(QWidget *parent)
             [this](const QModelIndex &, int first, int last) { rowsGoing(first, last); });
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
         m_widest.clear();
+        m_widestItem = nullptr;
         m_widestWidth = 0;
         m_widestKnown = true;
     });
@@ -89,26 +90,32 @@ void FileListWidget::rowsAdded(int first, int last)
 {
     if (!m_widestKnown)
         return;
-    for (int row = first; row <= last; ++row) {
-        const QString text = item(row)->text();
-        const qreal width = estimatedWidth(text);
-        if (width > m_widestWidth) {
-            m_widestWidth = width;
-            m_widest = text;
-        }
-    }
+    for (int row = first; row <= last; ++row)
+        considerRow(row);
 }
 
 void FileListWidget::rowsGoing(int first, int last)
 {
     if (!m_widestKnown)
         return;
+    // By identity: an entry being deleted no longer knows its text.
     for (int row = first; row <= last; ++row) {
-        const QString text = item(row)->text();
-        if (text.size() == m_widest.size() && text == m_widest) {
+        if (item(row) == m_widestItem) {
             m_widestKnown = false;
             return;
         }
+    }
+}
+
+void FileListWidget::considerRow(int row) const
+{
+    const QListWidgetItem *entry = item(row);
+    const QString text = entry->text();
+    const qreal width = estimatedWidth(text);
+    if (width > m_widestWidth) {
+        m_widestWidth = width;
+        m_widest = text;
+        m_widestItem = entry;
     }
 }
 
@@ -116,15 +123,10 @@ QString FileListWidget::widestText() const
 {
     if (!m_widestKnown) {
         m_widest.clear();
+        m_widestItem = nullptr;
         m_widestWidth = 0;
-        for (int row = 0; row < count(); ++row) {
-            const QString text = item(row)->text();
-            const qreal width = estimatedWidth(text);
-            if (width > m_widestWidth) {
-                m_widestWidth = width;
-                m_widest = text;
-            }
-        }
+        for (int row = 0; row < count(); ++row)
+            considerRow(row);
         m_widestKnown = true;
     }
     return m_widest;

@@ -37,11 +37,13 @@ protected:
 private:
     void rowsAdded(int first, int last);
     void rowsGoing(int first, int last);
+    void considerRow(int row) const;
     qreal estimatedWidth(const QString &text) const;
 
     QFontMetricsF m_metrics;
     mutable QList<qreal> m_advances;
     mutable QString m_widest;
+    mutable const QListWidgetItem *m_widestItem = nullptr;
     mutable qreal m_widestWidth = 0;
     mutable bool m_widestKnown = true;
 };
