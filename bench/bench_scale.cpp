@@ -378,16 +378,20 @@ void ScaleBench::runOnce(int run, const QStringList &only)
         // for the user, not for Tessaro.
         const auto build = [&] {
             ::sync();
-            ModalAnswerer answerer;
-            answerer.setInterval(1);
+            QList<ModalAnswerer::Seen> seen;
             const auto start = std::chrono::steady_clock::now();
-            TestHelpers::invoke(&window, "onBuild");
-            if (answerer.seen().isEmpty() || answerer.seen().first().title != u"Done"_s) {
+            {
+                ModalAnswerer answerer;
+                answerer.setInterval(1);
+                TestHelpers::invoke(&window, "onBuild");
+                seen = answerer.seen();
+            }
+            waitIdle();
+            if (seen.isEmpty() || seen.first().title != u"Done"_s) {
                 qWarning("the build did not end in Done");
                 return -1.0;
             }
-            waitIdle();
-            return std::chrono::duration<double>(answerer.seen().first().at - start).count();
+            return std::chrono::duration<double>(seen.first().at - start).count();
         };
         QList<QByteArray> encoded;
         encoded.reserve(m_paths.size());
@@ -531,21 +535,25 @@ int soak(const QString &work, int builds)
     QElapsedTimer timer;
     timer.start();
     int wrong = 0;
-    ModalAnswerer answerer;
-    answerer.setInterval(1);
     for (int i = 1; i <= builds; ++i) {
         const Kind &kind = i % 2 ? goodBuild : failures.at((i / 2) % failures.size());
         list->clear();
         addFilesToList(list, good);
         if (kind.before)
             kind.before();
-        const qsizetype seen = answerer.seen().size();
-        TestHelpers::invoke(&window, "onBuild");
+        QList<ModalAnswerer::Seen> seen;
+        {
+            // One answerer a build: a new box may take the place in memory
+            // of the one before, which an answerer would take as seen.
+            ModalAnswerer answerer;
+            answerer.setInterval(1);
+            TestHelpers::invoke(&window, "onBuild");
+            seen = answerer.seen();
+        }
         if (kind.after)
             kind.after();
         waitIdle();
-        if (answerer.seen().size() != seen + 1
-            || answerer.seen().last().title != kind.expected) {
+        if (seen.size() != 1 || seen.first().title != kind.expected) {
             ++wrong;
             qWarning("build %d (%s) did not end in \"%s\"", i, qPrintable(kind.name),
                      qPrintable(kind.expected));
