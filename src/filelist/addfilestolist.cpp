@@ -2,9 +2,14 @@
 
 #include "filelistitem.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSet>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -38,6 +43,18 @@ bool isCleanAbsolute(const QString &path)
 #endif
 }
 
+// What QFileInfo::isFile() tells, by one stat() without the file
+// information object around it, which costs as much again as the call.
+bool isRegularFile(const QString &cleanAbsolute)
+{
+#ifdef Q_OS_UNIX
+    struct stat st = {};
+    return ::stat(QFile::encodeName(cleanAbsolute).constData(), &st) == 0 && S_ISREG(st.st_mode);
+#else
+    return QFileInfo(cleanAbsolute).isFile();
+#endif
+}
+
 } // namespace
 
 void addFilesToList(QListWidget *list, const QStringList &paths)
@@ -54,12 +71,19 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
     for (const QString &path : paths) {
         // A listed path is passed over whether or not it is still a file, so
         // the set is asked first and the disk only for paths not yet seen.
-        const QFileInfo info(path);
-        const QString absolute = isCleanAbsolute(path) ? path : info.absoluteFilePath();
-        // isFile() is false for a path that does not exist, and asks the disk
-        // once where exists() and isFile() would ask twice.
-        if (seen.contains(absolute) || !info.isFile())
-            continue;
+        QString absolute;
+        if (isCleanAbsolute(path)) {
+            if (seen.contains(path) || !isRegularFile(path))
+                continue;
+            absolute = path;
+        } else {
+            const QFileInfo info(path);
+            absolute = info.absoluteFilePath();
+            // isFile() is false for a path that does not exist, and asks the
+            // disk once where exists() and isFile() would ask twice.
+            if (seen.contains(absolute) || !info.isFile())
+                continue;
+        }
         seen.insert(absolute);
         added.append(new FileListItem(absolute));
     }

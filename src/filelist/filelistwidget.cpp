@@ -174,6 +174,10 @@ void FileListWidget::removeRows(QList<int> rows)
     // behind them, and the front is cut off.
     const int total = count();
     const auto going = int(rows.size());
+    if (going == total) {
+        clear();
+        return;
+    }
     if (qint64(going) * total <= FewRowMoves) {
         takeOneByOne();
         return;

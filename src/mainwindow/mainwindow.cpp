@@ -104,29 +104,44 @@ private:
 };
 
 // Sorts in the order of MainWindow::byFolderThenName, with each path's two
-// keys taken once instead of at every comparison.
+// keys taken once instead of at every comparison. A listed path that starts
+// with a single slash is absolute and clean, so its folder and name are
+// parts of it; only other spellings need QFileInfo to split them.
 void sortByFolderThenName(QStringList &paths)
 {
     struct Keyed
     {
-        QString folder;
-        QString name;
-        QString path;
+        QStringView folder;
+        QStringView name;
+        qsizetype index;
     };
+    QStringList split; // keys QFileInfo had to make, kept for the views
     QList<Keyed> keyed;
     keyed.reserve(paths.size());
-    for (const QString &path : std::as_const(paths)) {
-        const QFileInfo info(path);
-        keyed.append({ info.absolutePath(), info.fileName(), path });
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        if (path.startsWith(u'/') && !path.startsWith(u"//")) {
+            const qsizetype slash = path.lastIndexOf(u'/');
+            keyed.append({ QStringView(path).left(std::max<qsizetype>(slash, 1)),
+                           QStringView(path).mid(slash + 1), i });
+        } else {
+            const QFileInfo info(path);
+            split.append(info.absolutePath());
+            split.append(info.fileName());
+            keyed.append({ split.at(split.size() - 2), split.last(), i });
+        }
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        const int folder = QString::compare(a.folder, b.folder, Qt::CaseInsensitive);
+        const int folder = a.folder.compare(b.folder, Qt::CaseInsensitive);
         if (folder != 0)
             return folder < 0;
-        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
-    for (qsizetype i = 0; i < keyed.size(); ++i)
-        paths[i] = std::move(keyed[i].path);
+    QStringList sorted;
+    sorted.reserve(paths.size());
+    for (const Keyed &key : std::as_const(keyed))
+        sorted.append(paths.at(key.index));
+    paths = std::move(sorted);
 }
 
 } // namespace
