@@ -72,8 +72,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::DeferredDelete
-            && !watched->inherits("QSingleShotTimer") && !watched->inherits("QEventLoop"))
+        if (event->type() != QEvent::DeferredDelete && !watched->inherits("QSingleShotTimer")
+            && !watched->inherits("QEventLoop"))
             ++count;
         return false;
     }
@@ -130,7 +130,8 @@ QStringList makeFiles(const QString &root, int count, int perFolder)
     QStringList paths;
     paths.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString folder = base + u"/d"_s + QString::number(i / perFolder).rightJustified(5, u'0');
+        const QString folder =
+                base + u"/d"_s + QString::number(i / perFolder).rightJustified(5, u'0');
         paths.append(folder + u"/f"_s + QString::number(i).rightJustified(7, u'0') + u".txt"_s);
     }
     const QByteArray marker = QFile::encodeName(base + u"/complete"_s);
@@ -348,23 +349,31 @@ void ScaleBench::runOnce(int run, const QStringList &only)
                                        QItemSelectionModel::ClearAndSelect);
     };
 
-    timed(u"add %1 paths"_s.arg(n), u"stat each path"_s,
-          [&] { addFilesToList(list, m_paths); }, statTime);
-    timed(u"add them again (all listed)"_s, u"stat each path"_s,
-          [&] { addFilesToList(list, m_paths); }, statTime);
+    timed(
+            u"add %1 paths"_s.arg(n), u"stat each path"_s, [&] { addFilesToList(list, m_paths); },
+            statTime);
+    timed(
+            u"add them again (all listed)"_s, u"stat each path"_s,
+            [&] { addFilesToList(list, m_paths); }, statTime);
     if (list->count() != n)
         qWarning("%d rows listed, %d expected", int(list->count()), n);
 
-    timed(u"scroll to the end"_s, {}, [&] { list->scrollToBottom(); }, none);
-    timed(u"Ctrl+Up on the last row"_s, {}, [&] {
-        selectRows(n - 1, n - 1);
-        QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
-    }, none);
+    timed(
+            u"scroll to the end"_s, {}, [&] { list->scrollToBottom(); }, none);
+    timed(
+            u"Ctrl+Up on the last row"_s, {},
+            [&] {
+                selectRows(n - 1, n - 1);
+                QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+            },
+            none);
     if (list->item(n - 2)->text() != m_paths.last())
         qWarning("Ctrl+Up did not move the last row");
-    timed(u"select all"_s, {}, [&] { list->selectAll(); }, none);
-    timed(u"remove all (all selected, Delete)"_s, {},
-          [&] { QTest::keyClick(list, Qt::Key_Delete); }, none);
+    timed(
+            u"select all"_s, {}, [&] { list->selectAll(); }, none);
+    timed(
+            u"remove all (all selected, Delete)"_s, {},
+            [&] { QTest::keyClick(list, Qt::Key_Delete); }, none);
     if (list->count() != 0)
         qWarning("Delete left %d rows", int(list->count()));
     refill();
@@ -406,8 +415,8 @@ void ScaleBench::runOnce(int run, const QStringList &only)
         };
         for (const bool withHeaders : { false, true }) {
             headers->setChecked(withHeaders);
-            const QString name = withHeaders ? u"Build Output, grouped, headers"_s
-                                             : u"Build Output, grouped"_s;
+            const QString name =
+                    withHeaders ? u"Build Output, grouped, headers"_s : u"Build Output, grouped"_s;
             Figure &f = figure(name, u"cat"_s);
             Figure &durable = figure(name + u" (durable floor)"_s, u"cat+sync+mv"_s);
             if (run % 2 == 1) {
@@ -427,18 +436,21 @@ void ScaleBench::runOnce(int run, const QStringList &only)
         headers->setChecked(false);
     }
 
-    timed(u"select a middle half (Shift-range)"_s, {},
-          [&] { selectRows(n / 4, n / 4 + n / 2 - 1); }, none);
+    timed(
+            u"select a middle half (Shift-range)"_s, {},
+            [&] { selectRows(n / 4, n / 4 + n / 2 - 1); }, none);
     // The floor for taking the rows out: clearing the list of those that stay.
-    timed(u"remove the middle half (Delete)"_s, {},
-          [&] { QTest::keyClick(list, Qt::Key_Delete); }, none);
+    timed(
+            u"remove the middle half (Delete)"_s, {},
+            [&] { QTest::keyClick(list, Qt::Key_Delete); }, none);
     if (list->count() != n - n / 2)
         qWarning("%d rows left after removing half, %d expected", int(list->count()), n - n / 2);
     Figure &half = figure(u"remove the middle half (Delete)"_s);
     half.floorName = u"Clear of the rows left"_s;
     half.floor.append(untilIdle([&] { list->clear(); }));
     refill();
-    timed(u"Clear"_s, {}, [&] { list->clear(); }, none);
+    timed(
+            u"Clear"_s, {}, [&] { list->clear(); }, none);
 }
 
 void ScaleBench::print() const
@@ -452,9 +464,9 @@ void ScaleBench::print() const
     for (const Figure &f : m_figures) {
         const double t = median(f.tessaro);
         const double fl = median(f.floor);
-        out << qSetFieldWidth(40) << f.command << qSetFieldWidth(11) << num(t)
-            << qSetFieldWidth(26) << (f.floorName.isEmpty() ? u"-"_s : f.floorName)
-            << qSetFieldWidth(11) << num(fl) << num(fl > 0 ? t / fl : -1, 2) << qSetFieldWidth(0)
+        out << qSetFieldWidth(40) << f.command << qSetFieldWidth(11) << num(t) << qSetFieldWidth(26)
+            << (f.floorName.isEmpty() ? u"-"_s : f.floorName) << qSetFieldWidth(11) << num(fl)
+            << num(fl > 0 ? t / fl : -1, 2) << qSetFieldWidth(0)
             << (f.paints.isEmpty() ? u"-"_s : QString::number(median(f.paints))) << Qt::endl;
     }
     if (!m_memory.isEmpty()) {
@@ -504,16 +516,18 @@ int soak(const QString &work, int builds)
         addFilesToList(list, { changing });
     };
     const QList<Kind> failures {
-        { u"unreadable file"_s, u"Done"_s,
-          [&] { addFilesToList(list, { u"/proc/self/mem"_s }); }, {} },
-        { u"file vanished"_s, u"Done"_s,
+        { u"unreadable file"_s,
+          u"Done"_s,
+          [&] { addFilesToList(list, { u"/proc/self/mem"_s }); },
+          {} },
+        { u"file vanished"_s,
+          u"Done"_s,
           [&] {
               addChanging();
               QFile::remove(changing);
           },
           {} },
-        { u"output in list"_s, u"Output in list"_s, [&] { addFilesToList(list, { output }); },
-          {} },
+        { u"output in list"_s, u"Output in list"_s, [&] { addFilesToList(list, { output }); }, {} },
         { u"folder where a file was"_s, u"Done"_s,
           [&] {
               addChanging();
@@ -571,23 +585,11 @@ int soak(const QString &work, int builds)
     return wrong == 0 ? 0 : 1;
 }
 
-// The offscreen platform says for every window shown that it cannot pass on
-// size hints; that is no news here.
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (message.contains(u"propagateSizeHints"_s))
-        return;
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qInstallMessageHandler(quietHandler);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestHelpers::prepareHeadless();
     QApplication app(argc, argv);
     EventCounter counter;
     eventCounter = &counter;
@@ -603,12 +605,10 @@ int main(int argc, char *argv[])
                                        u"Folder for the files (made once, kept for later runs) "
                                        u"and the outputs."_s,
                                        u"folder"_s);
-    const QCommandLineOption filesOption(u"files"_s, u"Number of files N."_s, u"n"_s,
-                                         u"100000"_s);
+    const QCommandLineOption filesOption(u"files"_s, u"Number of files N."_s, u"n"_s, u"100000"_s);
     const QCommandLineOption perFolderOption(u"per-folder"_s, u"Files per folder."_s, u"n"_s,
                                              u"100"_s);
-    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s,
-                                        u"3"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s, u"3"_s);
     const QCommandLineOption onlyOption(u"only"_s,
                                         u"Parts to run besides the list commands: build, "
                                         u"memory."_s,
@@ -639,8 +639,7 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "%d files ready in %.1f s\n", count, double(made.elapsed()) / 1000);
 
     ScaleBench bench(paths, work);
-    bench.run(std::max(1, parser.value(runsOption).toInt()),
-              parser.value(onlyOption).split(u','));
+    bench.run(std::max(1, parser.value(runsOption).toInt()), parser.value(onlyOption).split(u','));
     bench.print();
     return 0;
 }
