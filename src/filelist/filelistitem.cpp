@@ -1,10 +1,10 @@
 #include "filelistitem.h"
 
 #include <typeinfo>
+#include <utility>
 
-FileListItem::FileListItem(const QString &path)
-    : QListWidgetItem()
-    , m_path(path)
+FileListItem::FileListItem(QString path)
+    : m_path(std::move(path))
 { }
 
 QListWidgetItem *FileListItem::clone() const

@@ -10,7 +10,7 @@
 class FileListItem : public QListWidgetItem
 {
 public:
-    explicit FileListItem(const QString &path);
+    explicit FileListItem(QString path);
 
     QListWidgetItem *clone() const override;
     QVariant data(int role) const override;
