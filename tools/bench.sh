@@ -21,7 +21,7 @@ fi
 "$here/tools/setup.sh"
 BUILD_TYPE=Release BUILD_DIR=$build "$here/tools/build.sh" >/dev/null
 if [ "$program" = bench_tessaro ] && [ "${1:-}" = --help ]; then
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
     echo
     echo "== tools/bench.sh [options]"
     "$build/bench/bench_tessaro" --help
