@@ -282,21 +282,9 @@ QList<Row> Bench::addFiles(int count)
 
 } // namespace
 
-// The offscreen platform says for every window shown that it cannot pass on
-// size hints; that is no news here.
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (message.contains(u"propagateSizeHints"_s))
-        return;
-    if (type != QtDebugMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int main(int argc, char *argv[])
 {
-    qInstallMessageHandler(quietHandler);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestHelpers::prepareHeadless();
     QApplication app(argc, argv);
 
     QCommandLineParser parser;

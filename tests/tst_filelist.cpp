@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -29,6 +30,10 @@ private slots:
     void relativePathStoredAsAbsolute();
     void readdAfterClearAndRemove();
     void eachPathStatedOnce();
+    void longestPathReachable_data();
+    void longestPathReachable();
+    void removeRows_data();
+    void removeRows();
 
     void drop_data();
     void drop();
@@ -191,6 +196,106 @@ void tst_FileList::eachPathStatedOnce()
     QCOMPARE(list.count(), 2000);
     addFilesToList(&list, paths);
     QCOMPARE(rows(&list), paths);
+}
+
+// Rows share one size, so the list must make it as wide as its widest
+// row, wherever that row is and whatever it is written in.
+void tst_FileList::longestPathReachable_data()
+{
+    QTest::addColumn<QString>("longName");
+    QTest::addColumn<bool>("removeLongest");
+
+    const QString latin = QString(u"abcdefghijklmnopqrstuvwxyz-WMW"_s).repeated(6);
+    const QString other = QString(u"файл-ملف-ファイル-"_s).repeated(8);
+    QTest::newRow("Latin, not first") << latin << false;
+    QTest::newRow("other scripts, not first") << other << false;
+    QTest::newRow("longest removed") << latin << true;
+}
+
+void tst_FileList::longestPathReachable()
+{
+    QFETCH(QString, longName);
+    QFETCH(bool, removeLongest);
+
+    const QString shortPath = path(u"a.txt"_s);
+    const QString longPath = path(u"long/"_s + longName + u".txt"_s);
+    const QString middlePath = path(u"long/"_s + longName.left(longName.size() / 2) + u".txt"_s);
+    QVERIFY(TestHelpers::writeFile(longPath, "x"));
+    QVERIFY(TestHelpers::writeFile(middlePath, "x"));
+
+    FileListWidget list;
+    list.resize(300, 200);
+    addFilesToList(&list, { shortPath, longPath, middlePath });
+    if (removeLongest)
+        delete list.item(1);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    const QString widest = removeLongest ? middlePath : longPath;
+    const QListWidgetItem *item = list.findItems(widest, Qt::MatchExactly).value(0);
+    QVERIFY(item);
+    const int needed = list.fontMetrics().horizontalAdvance(widest);
+    const QRect rect = list.visualItemRect(item);
+    // The row is laid out wide enough for the whole path, and the scroll
+    // bar goes as far as the row does.
+    QVERIFY2(rect.width() >= needed, qPrintable(u"%1 < %2"_s.arg(rect.width()).arg(needed)));
+    QCOMPARE(list.horizontalScrollBar()->maximum() + list.viewport()->width(),
+             rect.width() + list.horizontalScrollBar()->minimum());
+    if (removeLongest) {
+        // No room is left over for the row that went.
+        QVERIFY(rect.width() < list.fontMetrics().horizontalAdvance(longPath));
+    }
+}
+
+// Any set of rows goes, however spread, and the rest keep their order,
+// texts and tool tips; both the few-rows and the many-rows ways.
+void tst_FileList::removeRows_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("step"); // every step-th row goes
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    QTest::newRow("one row") << 10 << 1 << 4 << 4;
+    QTest::newRow("first and last few") << 10 << 9 << 0 << 9;
+    QTest::newRow("every other of many") << 6000 << 2 << 1 << 5999;
+    QTest::newRow("a middle half of many") << 6000 << 1 << 1500 << 4499;
+    QTest::newRow("all of many") << 6000 << 1 << 0 << 5999;
+}
+
+void tst_FileList::removeRows()
+{
+    QFETCH(int, count);
+    QFETCH(int, step);
+    QFETCH(int, first);
+    QFETCH(int, last);
+
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths.append(path(u"remove/%1.txt"_s.arg(i)));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "x"));
+    }
+    FileListWidget list;
+    addFilesToList(&list, paths);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    QList<int> going;
+    QStringList expected;
+    for (int row = 0; row < count; ++row) {
+        if (row >= first && row <= last && (row - first) % step == 0)
+            going.append(row);
+        else
+            expected.append(paths.at(row));
+    }
+    std::reverse(going.begin(), going.end()); // any order will do
+    list.removeRows(going);
+    QCOMPARE(rows(&list), expected);
+    for (int row = 0; row < list.count(); ++row)
+        QCOMPARE(list.item(row)->toolTip(), expected.at(row));
+    // Added again, the paths come back at the end.
+    addFilesToList(&list, paths);
+    QCOMPARE(list.count(), count);
 }
 
 void tst_FileList::sendDrop(FileListWidget &list, QMimeData *data, const QPoint &pos,

@@ -21,12 +21,19 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
     for (const QString &path : paths) {
         // A listed path is passed over whether or not it is still a file, so
         // the set is asked first and the disk only for paths not yet seen.
-        const QFileInfo info(path);
-        const QString absolute = FileNames::isCleanAbsolute(path) ? path : info.absoluteFilePath();
-        // isFile() is false for a path that does not exist, and asks the disk
-        // once where exists() and isFile() would ask twice.
-        if (seen.contains(absolute) || !info.isFile())
-            continue;
+        QString absolute;
+        if (FileNames::isCleanAbsolute(path)) {
+            if (seen.contains(path) || !FileNames::isRegularFile(path))
+                continue;
+            absolute = path;
+        } else {
+            const QFileInfo info(path);
+            absolute = info.absoluteFilePath();
+            // isFile() is false for a path that does not exist, and asks the
+            // disk once where exists() and isFile() would ask twice.
+            if (seen.contains(absolute) || !info.isFile())
+                continue;
+        }
         seen.insert(absolute);
         added.append(new FileListItem(absolute));
     }

@@ -14,6 +14,10 @@ Qt::CaseSensitivity caseSensitivity();
 // as far as that can be told from the string alone; false when unsure.
 bool isCleanAbsolute(const QString &path);
 
+// What QFileInfo::isFile() tells of a path that isCleanAbsolute(), asked of
+// the disk as cheaply as the platform allows.
+bool isRegularFile(const QString &cleanAbsolute);
+
 enum class NameProblem { None, PathSeparator, TrailingDot };
 
 // Why a trimmed, non-empty name cannot be taken as it is for a file inside

@@ -1,5 +1,9 @@
 #include "filenames.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 Qt::CaseSensitivity FileNames::caseSensitivity()
 {
     return Qt::CaseSensitive;
@@ -28,6 +32,14 @@ bool FileNames::isCleanAbsolute(const QString &path)
             return false;
     }
     return true;
+}
+
+// One stat() without the file information object around it, which costs as
+// much again as the call.
+bool FileNames::isRegularFile(const QString &cleanAbsolute)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(cleanAbsolute).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Any other name, dots and spaces at the end included, is a file of exactly

@@ -1,5 +1,7 @@
 #include "filenames.h"
 
+#include <QFileInfo>
+
 Qt::CaseSensitivity FileNames::caseSensitivity()
 {
     return Qt::CaseInsensitive;
@@ -9,6 +11,11 @@ Qt::CaseSensitivity FileNames::caseSensitivity()
 bool FileNames::isCleanAbsolute(const QString &)
 {
     return false;
+}
+
+bool FileNames::isRegularFile(const QString &cleanAbsolute)
+{
+    return QFileInfo(cleanAbsolute).isFile();
 }
 
 FileNames::NameProblem FileNames::outputNameProblem(const QString &name)

@@ -27,7 +27,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSet>
 #include <QShortcut>
 #include <QSizePolicy>
 #include <QSplitter>
@@ -42,7 +41,6 @@ namespace {
 
 constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
 constexpr qint64 ProgressInterval = 40; // ms
-constexpr qsizetype ManyRows = 1000;
 
 // Whether the list holds the output path itself, spelt as the list spells
 // its paths.
@@ -92,29 +90,44 @@ private:
 };
 
 // Sorts in the order of MainWindow::byFolderThenName, with each path's two
-// keys taken once instead of at every comparison.
+// keys taken once instead of at every comparison. A listed path that starts
+// with a single slash is absolute and clean, so its folder and name are
+// parts of it; only other spellings need QFileInfo to split them.
 void sortByFolderThenName(QStringList &paths)
 {
     struct Keyed
     {
-        QString folder;
-        QString name;
-        QString path;
+        QStringView folder;
+        QStringView name;
+        qsizetype index;
     };
+    QStringList split; // keys QFileInfo had to make, kept for the views
     QList<Keyed> keyed;
     keyed.reserve(paths.size());
-    for (const QString &path : std::as_const(paths)) {
-        const QFileInfo info(path);
-        keyed.append({ info.absolutePath(), info.fileName(), path });
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        if (path.startsWith(u'/') && !path.startsWith(u"//")) {
+            const qsizetype slash = path.lastIndexOf(u'/');
+            keyed.append({ QStringView(path).left(std::max<qsizetype>(slash, 1)),
+                           QStringView(path).mid(slash + 1), i });
+        } else {
+            const QFileInfo info(path);
+            split.append(info.absolutePath());
+            split.append(info.fileName());
+            keyed.append({ split.at(split.size() - 2), split.last(), i });
+        }
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        const int folder = QString::compare(a.folder, b.folder, Qt::CaseInsensitive);
+        const int folder = a.folder.compare(b.folder, Qt::CaseInsensitive);
         if (folder != 0)
             return folder < 0;
-        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
-    for (qsizetype i = 0; i < keyed.size(); ++i)
-        paths[i] = std::move(keyed[i].path);
+    QStringList sorted;
+    sorted.reserve(paths.size());
+    for (const Keyed &key : std::as_const(keyed))
+        sorted.append(paths.at(key.index));
+    paths = std::move(sorted);
 }
 
 } // namespace
@@ -491,29 +504,19 @@ void MainWindow::onAddFromJson()
 
 void MainWindow::onRemoveSelected()
 {
-    const QList<QListWidgetItem *> selected = fileList->selectedItems();
-    if (selected.size() < ManyRows) {
-        qDeleteAll(selected);
-        announceRemoved(int(selected.size()));
-        return;
+    // The rows come from the selection's ranges: asking each selected item
+    // for its row can mean a search of the whole list per item.
+    QList<int> rows;
+    const QItemSelection selection = fileList->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
     }
-
-    // Each row taken out on its own costs time in proportion to the rows
-    // (and the selected ranges) the list still holds, so removing tens of
-    // thousands takes minutes. The list is refilled instead with copies of
-    // the entries that stay, in their order.
-    const QSet<QListWidgetItem *> removed(selected.cbegin(), selected.cend());
-    QList<QListWidgetItem *> kept;
-    kept.reserve(fileList->count() - removed.size());
-    for (int row = 0; row < fileList->count(); ++row) {
-        QListWidgetItem *item = fileList->item(row);
-        if (!removed.contains(item))
-            kept.append(item->clone());
+    if (!rows.isEmpty()) {
+        fileList->selectionModel()->clearSelection();
+        fileList->removeRows(rows);
     }
-    fileList->clear();
-    for (QListWidgetItem *item : std::as_const(kept))
-        fileList->insertItem(fileList->count(), item);
-    announceRemoved(int(selected.size()));
+    announceRemoved(int(rows.size()));
 }
 
 void MainWindow::onBrowseOutDir()

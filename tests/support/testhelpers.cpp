@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 
+#include <cstdio>
+
 ModalAnswerer::ModalAnswerer(QObject *parent)
     : QObject(parent)
 {
@@ -93,7 +95,26 @@ ModalAnswerer::Answer ModalAnswerer::chooseFolder(const QString &folder)
     };
 }
 
+namespace {
+
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QStringLiteral("propagateSizeHints")))
+        return;
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
 namespace TestHelpers {
+
+void prepareHeadless()
+{
+    qInstallMessageHandler(quietHandler);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 QStringList rows(const QListWidget *list)
 {

@@ -68,6 +68,11 @@ qint64 statusKiB(const char *field);
 // the peak of what runs in between. Returns false where that is not possible.
 bool resetPeakMemory();
 
+// For a benchmark's main() before its QApplication: the offscreen platform
+// unless another is set, and none of its notes that every window shown
+// cannot pass on size hints.
+void prepareHeadless();
+
 // Invokes a private slot of the window by name, as a connected signal would.
 void invoke(MainWindow *window, const char *slot);
 

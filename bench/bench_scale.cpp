@@ -1,0 +1,645 @@
+// Times every list and build command on many small files with the window on
+// screen, each until the event loop is idle again, beside the least work the
+// same job needs measured in the same run; or, with --soak, runs builds in a
+// row that alternate good ones with each failure a build knows, and prints
+// the open descriptors and resident memory as it goes.
+
+#include "addfilestolist.h"
+#include "filelistwidget.h"
+#include "mainwindow.h"
+#include "testhelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream out(stdout);
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template<typename F>
+double seconds(F &&run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Counts the events the application delivers, leaving out the ones that
+// waitIdle() itself causes, so that a round with nothing counted means
+// nothing was left to do.
+class EventCounter : public QObject
+{
+public:
+    qint64 count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::DeferredDelete && !watched->inherits("QSingleShotTimer")
+            && !watched->inherits("QEventLoop"))
+            ++count;
+        return false;
+    }
+};
+
+EventCounter *eventCounter = nullptr;
+
+// Returns once a whole round of the event loop, posted events and zero
+// timers included, delivered nothing: layouts, repaints and any work they
+// post are done.
+void waitIdle()
+{
+    for (int round = 0; round < 100000; ++round) {
+        const qint64 before = eventCounter->count;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (eventCounter->count == before)
+            return;
+    }
+}
+
+template<typename F>
+double untilIdle(F &&run)
+{
+    return seconds([&] {
+        run();
+        waitIdle();
+    });
+}
+
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Small files spread over folders, made once: a marker file says a folder
+// is complete, so later runs reuse it. Plain system calls, as this is the
+// slow part of a first run.
+QStringList makeFiles(const QString &root, int count, int perFolder)
+{
+    const QString base = root + u"/scale-%1"_s.arg(count);
+    QStringList paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString folder =
+                base + u"/d"_s + QString::number(i / perFolder).rightJustified(5, u'0');
+        paths.append(folder + u"/f"_s + QString::number(i).rightJustified(7, u'0') + u".txt"_s);
+    }
+    const QByteArray marker = QFile::encodeName(base + u"/complete"_s);
+    if (::access(marker.constData(), F_OK) == 0)
+        return paths;
+    ::mkdir(QFile::encodeName(root).constData(), 0755);
+    ::mkdir(QFile::encodeName(base).constData(), 0755);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = QFile::encodeName(paths.at(i));
+        if (i % perFolder == 0)
+            ::mkdir(name.left(name.lastIndexOf('/')).constData(), 0755);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, "x\n", 2) != 2) {
+            std::perror(name.constData());
+            std::exit(1);
+        }
+        ::close(fd);
+    }
+    ::close(::open(marker.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    return paths;
+}
+
+// One stat per path: the least that tells an existing regular file.
+int statFloor(const QStringList &paths)
+{
+    int files = 0;
+    for (const QString &path : paths) {
+        struct stat st = {};
+        files += ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    return files;
+}
+
+// `cat` of the files in the given order into target, as a shell's `>`
+// opens it (no O_APPEND, which would turn off cat's in-kernel copy), in as
+// few runs as the argument list allows; with durable, `sync` of the result
+// and `mv` over the output, the guarantees a build gives.
+bool runCat(const QList<QByteArray> &paths, const QString &target, const QString &output,
+            bool durable)
+{
+    const int fd = ::open(QFile::encodeName(target).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const qint64 argMax = std::max<long>(::sysconf(_SC_ARG_MAX), 128 * 1024) / 2;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+    bool ok = true;
+    qsizetype start = 0;
+    while (ok && start < paths.size()) {
+        std::vector<char *> argv { const_cast<char *>("cat"), const_cast<char *>("--") };
+        qint64 bytes = 0;
+        qsizetype end = start;
+        for (; end < paths.size() && bytes < argMax; ++end) {
+            bytes += paths.at(end).size() + 1 + qint64(sizeof(char *));
+            argv.push_back(const_cast<char *>(paths.at(end).constData()));
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        ok = ::posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) == 0
+                && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)
+                && WEXITSTATUS(status) == 0;
+        start = end;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fd);
+    if (!ok || !durable)
+        return ok;
+    return QProcess::execute(u"sync"_s, { target }) == 0
+            && QProcess::execute(u"mv"_s, { u"-f"_s, target, output }) == 0;
+}
+
+qint64 residentKiB()
+{
+    ::malloc_trim(0);
+    return TestHelpers::statusKiB("VmRSS:");
+}
+
+int openDescriptors()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+struct Figure
+{
+    QString command;
+    QList<double> tessaro;
+    QList<double> floor;
+    QString floorName;
+    QList<double> paints;
+};
+
+class ScaleBench
+{
+public:
+    ScaleBench(const QStringList &paths, const QString &work)
+        : m_paths(paths)
+        , m_work(work)
+    { }
+
+    void run(int runs, const QStringList &only);
+    void print() const;
+
+private:
+    Figure &figure(const QString &command, const QString &floorName = {});
+    void runOnce(int run, const QStringList &only);
+    double memoryPerRow();
+
+    QStringList m_paths;
+    QString m_work;
+    QList<Figure> m_figures;
+    QList<double> m_memory;
+    double m_pathBytes = 0;
+};
+
+Figure &ScaleBench::figure(const QString &command, const QString &floorName)
+{
+    for (Figure &f : m_figures) {
+        if (f.command == command)
+            return f;
+    }
+    m_figures.append({ command, {}, {}, floorName, {} });
+    return m_figures.last();
+}
+
+void ScaleBench::run(int runs, const QStringList &only)
+{
+    for (const QString &path : std::as_const(m_paths))
+        m_pathBytes += double(path.size()) * 2;
+    m_pathBytes /= double(m_paths.size());
+    for (int run = 0; run < runs; ++run) {
+        if (only.contains(u"memory"_s))
+            m_memory.append(memoryPerRow());
+        runOnce(run, only);
+    }
+}
+
+// What the rows cost once added from paths that are then dropped, as a
+// JSON import or a drop leaves them: the paths' text belongs to the rows.
+double ScaleBench::memoryPerRow()
+{
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qWarning("the window was not exposed");
+    waitIdle();
+    auto *list = window.findChild<FileListWidget *>(u"fileList"_s);
+    const qint64 before = residentKiB();
+    {
+        QStringList copies;
+        copies.reserve(m_paths.size());
+        for (const QString &path : std::as_const(m_paths))
+            copies.append(QString(path.constData(), path.size()));
+        addFilesToList(list, copies);
+    }
+    waitIdle();
+    const qint64 after = residentKiB();
+    return double(after - before) * 1024 / double(m_paths.size());
+}
+
+void ScaleBench::runOnce(int run, const QStringList &only)
+{
+    const int n = int(m_paths.size());
+    MainWindow window;
+    auto *list = window.findChild<FileListWidget *>(u"fileList"_s);
+    PaintCounter paints;
+    list->viewport()->installEventFilter(&paints);
+    window.findChild<QLineEdit *>(u"outDirEdit"_s)->setText(m_work);
+    window.findChild<QCheckBox *>(u"groupByFolderCheck"_s)->setChecked(true);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        qWarning("the window did not become active");
+    list->setFocus();
+    waitIdle();
+
+    // Each command and its floor; the floor goes first in every other run.
+    const auto timed = [&](const QString &command, const QString &floorName, auto &&command_,
+                           auto &&floor) {
+        Figure &f = figure(command, floorName);
+        if (run % 2 == 1 && floorName.size())
+            f.floor.append(floor());
+        const int paintsBefore = paints.count;
+        f.tessaro.append(untilIdle(command_));
+        f.paints.append(paints.count - paintsBefore);
+        if (run % 2 == 0 && floorName.size())
+            f.floor.append(floor());
+    };
+    const auto none = [] { return -1.0; };
+    const auto statTime = [&] {
+        return seconds([&] {
+            if (statFloor(m_paths) != n)
+                qWarning("not every file is there");
+        });
+    };
+    // A box that was answered can leave the focus elsewhere; keys go to the
+    // list as the user's would.
+    const auto focusList = [&] {
+        QApplication::setActiveWindow(&window);
+        list->setFocus();
+    };
+    const auto refill = [&] {
+        list->clear();
+        addFilesToList(list, m_paths);
+        waitIdle();
+    };
+    const auto selectRows = [&](int first, int last) {
+        const QModelIndex from = list->model()->index(first, 0);
+        const QModelIndex to = list->model()->index(last, 0);
+        focusList();
+        list->selectionModel()->setCurrentIndex(from, QItemSelectionModel::NoUpdate);
+        list->selectionModel()->select(QItemSelection(from, to),
+                                       QItemSelectionModel::ClearAndSelect);
+    };
+
+    timed(
+            u"add %1 paths"_s.arg(n), u"stat each path"_s, [&] { addFilesToList(list, m_paths); },
+            statTime);
+    timed(
+            u"add them again (all listed)"_s, u"stat each path"_s,
+            [&] { addFilesToList(list, m_paths); }, statTime);
+    if (list->count() != n)
+        qWarning("%d rows listed, %d expected", int(list->count()), n);
+
+    timed(
+            u"scroll to the end"_s, {}, [&] { list->scrollToBottom(); }, none);
+    timed(
+            u"Ctrl+Up on the last row"_s, {},
+            [&] {
+                selectRows(n - 1, n - 1);
+                QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+            },
+            none);
+    if (list->item(n - 2)->text() != m_paths.last())
+        qWarning("Ctrl+Up did not move the last row");
+    timed(
+            u"select all"_s, {}, [&] { list->selectAll(); }, none);
+    timed(
+            u"remove all (all selected, Delete)"_s, {},
+            [&] { QTest::keyClick(list, Qt::Key_Delete); }, none);
+    if (list->count() != 0)
+        qWarning("Delete left %d rows", int(list->count()));
+    refill();
+
+    if (only.contains(u"build"_s)) {
+        const QString output = m_work + u"/output.txt"_s;
+        const QString catTmp = m_work + u"/cat.tmp"_s;
+        const QString catOut = m_work + u"/cat.txt"_s;
+        auto *headers = window.findChild<QCheckBox *>(u"includeHeaderCheck"_s);
+        // From the command until the "Done" box is on screen: the box waits
+        // for the user, not for Tessaro.
+        const auto build = [&] {
+            ::sync();
+            QList<ModalAnswerer::Seen> seen;
+            const auto start = std::chrono::steady_clock::now();
+            {
+                ModalAnswerer answerer;
+                answerer.setInterval(1);
+                TestHelpers::invoke(&window, "onBuild");
+                seen = answerer.seen();
+            }
+            waitIdle();
+            if (seen.isEmpty() || seen.first().title != u"Done"_s) {
+                qWarning("the build did not end in Done");
+                return -1.0;
+            }
+            return std::chrono::duration<double>(seen.first().at - start).count();
+        };
+        QList<QByteArray> encoded;
+        encoded.reserve(m_paths.size());
+        for (const QString &path : std::as_const(m_paths))
+            encoded.append(QFile::encodeName(path));
+        const auto cat = [&](bool durable) {
+            ::sync();
+            return seconds([&] {
+                if (!runCat(encoded, durable ? catTmp : catOut, catOut, durable))
+                    qWarning("cat failed");
+            });
+        };
+        for (const bool withHeaders : { false, true }) {
+            headers->setChecked(withHeaders);
+            const QString name =
+                    withHeaders ? u"Build Output, grouped, headers"_s : u"Build Output, grouped"_s;
+            Figure &f = figure(name, u"cat"_s);
+            Figure &durable = figure(name + u" (durable floor)"_s, u"cat+sync+mv"_s);
+            if (run % 2 == 1) {
+                f.floor.append(cat(false));
+                durable.floor.append(cat(true));
+            }
+            const double t = build();
+            f.tessaro.append(t);
+            durable.tessaro.append(t);
+            if (run % 2 == 0) {
+                f.floor.append(cat(false));
+                durable.floor.append(cat(true));
+            }
+        }
+        QFile::remove(output);
+        QFile::remove(catOut);
+        headers->setChecked(false);
+    }
+
+    timed(
+            u"select a middle half (Shift-range)"_s, {},
+            [&] { selectRows(n / 4, n / 4 + n / 2 - 1); }, none);
+    // The floor for taking the rows out: clearing the list of those that stay.
+    timed(
+            u"remove the middle half (Delete)"_s, {},
+            [&] { QTest::keyClick(list, Qt::Key_Delete); }, none);
+    if (list->count() != n - n / 2)
+        qWarning("%d rows left after removing half, %d expected", int(list->count()), n - n / 2);
+    Figure &half = figure(u"remove the middle half (Delete)"_s);
+    half.floorName = u"Clear of the rows left"_s;
+    half.floor.append(untilIdle([&] { list->clear(); }));
+    refill();
+    timed(
+            u"Clear"_s, {}, [&] { list->clear(); }, none);
+}
+
+void ScaleBench::print() const
+{
+    out << Qt::left << qSetFieldWidth(40) << u"command"_s << qSetFieldWidth(11) << u"tessaro s"_s
+        << qSetFieldWidth(26) << u"floor"_s << qSetFieldWidth(11) << u"floor s"_s << u"ratio"_s
+        << qSetFieldWidth(0) << u"paints"_s << Qt::endl;
+    const auto num = [](double v, int prec = 3) {
+        return v < 0 ? u"-"_s : QString::number(v, 'f', prec);
+    };
+    for (const Figure &f : m_figures) {
+        const double t = median(f.tessaro);
+        const double fl = median(f.floor);
+        out << qSetFieldWidth(40) << f.command << qSetFieldWidth(11) << num(t) << qSetFieldWidth(26)
+            << (f.floorName.isEmpty() ? u"-"_s : f.floorName) << qSetFieldWidth(11) << num(fl)
+            << num(fl > 0 ? t / fl : -1, 2) << qSetFieldWidth(0)
+            << (f.paints.isEmpty() ? u"-"_s : QString::number(median(f.paints))) << Qt::endl;
+    }
+    if (!m_memory.isEmpty()) {
+        const double row = median(m_memory);
+        out << qSetFieldWidth(40) << u"memory per row (bytes)"_s << qSetFieldWidth(11)
+            << QString::number(row, 'f', 0) << qSetFieldWidth(26) << u"UTF-16 path size"_s
+            << qSetFieldWidth(11) << QString::number(m_pathBytes, 'f', 0)
+            << num(row / m_pathBytes, 2) << qSetFieldWidth(0) << Qt::endl;
+    }
+}
+
+// Builds in a row in one window, every other one good and the rest each of
+// the failures in turn; every box is answered as a user would.
+int soak(const QString &work, int builds)
+{
+    const QString inputs = work + u"/soak"_s;
+    QDir().mkpath(inputs);
+    QStringList good;
+    for (int i = 0; i < 50; ++i) {
+        good.append(inputs + u"/%1.txt"_s.arg(i));
+        TestHelpers::writeFile(good.last(), "x\n");
+    }
+    const QString output = work + u"/soak-output.txt"_s;
+    TestHelpers::writeFile(output, "old\n");
+    const QString changing = inputs + u"/changing.txt"_s;
+
+    MainWindow window;
+    auto *list = window.findChild<FileListWidget *>(u"fileList"_s);
+    window.findChild<QLineEdit *>(u"outDirEdit"_s)->setText(work);
+    window.findChild<QLineEdit *>(u"outNameEdit"_s)->setText(u"soak-output.txt"_s);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qWarning("the window was not exposed");
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited {};
+    ::getrlimit(RLIMIT_FSIZE, &unlimited);
+
+    struct Kind
+    {
+        QString name;
+        QString expected; // title of the box the build ends in
+        std::function<void()> before;
+        std::function<void()> after;
+    };
+    const auto addChanging = [&] {
+        TestHelpers::writeFile(changing, "y\n");
+        addFilesToList(list, { changing });
+    };
+    const QList<Kind> failures {
+        { u"unreadable file"_s,
+          u"Done"_s,
+          [&] { addFilesToList(list, { u"/proc/self/mem"_s }); },
+          {} },
+        { u"file vanished"_s,
+          u"Done"_s,
+          [&] {
+              addChanging();
+              QFile::remove(changing);
+          },
+          {} },
+        { u"output in list"_s, u"Output in list"_s, [&] { addFilesToList(list, { output }); }, {} },
+        { u"folder where a file was"_s, u"Done"_s,
+          [&] {
+              addChanging();
+              QFile::remove(changing);
+              QDir().mkdir(changing);
+          },
+          [&] { QDir().rmdir(changing); } },
+        { u"write failure (size limit)"_s, u"Write failed"_s,
+          [&] {
+              rlimit small = unlimited;
+              small.rlim_cur = 64;
+              ::setrlimit(RLIMIT_FSIZE, &small);
+          },
+          [&] { ::setrlimit(RLIMIT_FSIZE, &unlimited); } },
+    };
+    const Kind goodBuild { u"good"_s, u"Done"_s, {}, {} };
+
+    out << u"build  fds  RSS KiB  seconds"_s << Qt::endl;
+    QElapsedTimer timer;
+    timer.start();
+    int wrong = 0;
+    for (int i = 1; i <= builds; ++i) {
+        const Kind &kind = i % 2 ? goodBuild : failures.at((i / 2) % failures.size());
+        list->clear();
+        addFilesToList(list, good);
+        if (kind.before)
+            kind.before();
+        QList<ModalAnswerer::Seen> seen;
+        {
+            // One answerer a build: a new box may take the place in memory
+            // of the one before, which an answerer would take as seen.
+            ModalAnswerer answerer;
+            answerer.setInterval(1);
+            TestHelpers::invoke(&window, "onBuild");
+            seen = answerer.seen();
+        }
+        if (kind.after)
+            kind.after();
+        waitIdle();
+        if (seen.size() != 1 || seen.first().title != kind.expected) {
+            ++wrong;
+            qWarning("build %d (%s) did not end in \"%s\"", i, qPrintable(kind.name),
+                     qPrintable(kind.expected));
+        }
+        if (i % 100 == 0 || i == 1) {
+            out << qSetFieldWidth(5) << Qt::right << i << qSetFieldWidth(5) << openDescriptors()
+                << qSetFieldWidth(9) << residentKiB() << qSetFieldWidth(9)
+                << QString::number(double(timer.elapsed()) / 1000, 'f', 1) << qSetFieldWidth(0)
+                << Qt::endl;
+        }
+    }
+    QFile::remove(output);
+    QDir(inputs).removeRecursively();
+    out << wrong << u" builds ended otherwise than expected"_s << Qt::endl;
+    return wrong == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestHelpers::prepareHeadless();
+    QApplication app(argc, argv);
+    EventCounter counter;
+    eventCounter = &counter;
+    app.installEventFilter(&counter);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+            u"Times each list and build command on many small files with the window shown, "
+            u"until the event loop is idle, beside its floor from the same run; or runs a soak "
+            u"of builds that alternate good ones with failures."_s);
+    parser.addHelpOption();
+    const QCommandLineOption dirOption(u"dir"_s,
+                                       u"Folder for the files (made once, kept for later runs) "
+                                       u"and the outputs."_s,
+                                       u"folder"_s);
+    const QCommandLineOption filesOption(u"files"_s, u"Number of files N."_s, u"n"_s, u"100000"_s);
+    const QCommandLineOption perFolderOption(u"per-folder"_s, u"Files per folder."_s, u"n"_s,
+                                             u"100"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s, u"3"_s);
+    const QCommandLineOption onlyOption(u"only"_s,
+                                        u"Parts to run besides the list commands: build, "
+                                        u"memory."_s,
+                                        u"list"_s, u"build,memory"_s);
+    const QCommandLineOption soakOption(u"soak"_s,
+                                        u"Instead of timing, run this many builds in a row "
+                                        u"and print descriptors and memory every 100."_s,
+                                        u"builds"_s);
+    parser.addOptions(
+            { dirOption, filesOption, perFolderOption, runsOption, onlyOption, soakOption });
+    parser.process(app);
+    if (!parser.isSet(dirOption)) {
+        std::fprintf(stderr, "--dir is needed: where to make the files\n");
+        return 2;
+    }
+    const QString root = QDir(parser.value(dirOption)).absolutePath();
+    const QString work = root + u"/work"_s;
+    QDir().mkpath(work);
+
+    if (parser.isSet(soakOption))
+        return soak(work, parser.value(soakOption).toInt());
+
+    const int count = std::max(4, parser.value(filesOption).toInt());
+    QElapsedTimer made;
+    made.start();
+    const QStringList paths =
+            makeFiles(root, count, std::max(1, parser.value(perFolderOption).toInt()));
+    std::fprintf(stderr, "%d files ready in %.1f s\n", count, double(made.elapsed()) / 1000);
+
+    ScaleBench bench(paths, work);
+    bench.run(std::max(1, parser.value(runsOption).toInt()), parser.value(onlyOption).split(u','));
+    bench.print();
+    return 0;
+}
