@@ -332,7 +332,9 @@ void ScaleBench::runOnce(int run, const QStringList &only)
     // A box that was answered can leave the focus elsewhere; keys go to the
     // list as the user's would.
     const auto focusList = [&] {
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the window did not become active again");
         list->setFocus();
     };
     const auto refill = [&] {
