@@ -67,6 +67,9 @@ private slots:
     void readingOrder();
     void announcements_data();
     void announcements();
+    void cursorRowSaidOnEntry_data();
+    void cursorRowSaidOnEntry();
+    void folderOpenedAndClosedSaid();
     void dropFromBrowser();
     void mouseSelectionInBrowser();
     void longStatusKeepsWindowWidth();
@@ -492,6 +495,9 @@ void tst_MainWindow::accessibleNames()
     QCOMPARE(accessible(m_list)->text(QAccessible::Name), u"Files to join"_s);
     QCOMPARE(accessible(member<QProgressBar>("progressBar"))->text(QAccessible::Name),
              u"Build progress"_s);
+    // The hint line above the panes is no stop on the way: the browser says it.
+    QCOMPARE(accessible(m_browser)->text(QAccessible::Description),
+             m_window->findChild<QLabel *>()->text());
 }
 
 void tst_MainWindow::deleteKeyRemovesSelected()
@@ -864,6 +870,117 @@ void tst_MainWindow::announcements()
     QCOMPARE(announced.first().text,
              QString(spoken).replace(u"{h}"_s, m_homePath).replace(u"{o}"_s, outDir.path()));
     QVERIFY(announced.first().polite);
+}
+
+namespace {
+
+// The accessibility events a screen reader would get, as "event: name of the
+// object it is about".
+QStringList accessibilityEvents;
+
+void recordFocusAndStates(QAccessibleEvent *event)
+{
+    QString kind;
+    if (event->type() == QAccessible::Focus) {
+        kind = u"focus"_s;
+    } else if (event->type() == QAccessible::StateChanged) {
+        const QAccessible::State changed =
+                static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        if (changed.expanded)
+            kind = u"expanded"_s;
+        else if (changed.collapsed)
+            kind = u"collapsed"_s;
+    }
+    if (kind.isEmpty())
+        return;
+    QAccessibleInterface *about = event->accessibleInterface();
+    accessibilityEvents.append(kind + u": "_s + (about ? about->text(QAccessible::Name) : QString()));
+}
+
+// Qt's views send focus and state events only while accessibility is on.
+auto listenAsScreenReader()
+{
+    QAccessible::installUpdateHandler(recordFocusAndStates);
+    QAccessible::setActive(true);
+    return qScopeGuard([] {
+        QAccessible::setActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+    });
+}
+
+} // namespace
+
+void tst_MainWindow::cursorRowSaidOnEntry_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("cursorOn"); // empty: no cursor row before entering
+    QTest::addColumn<QString>("said");     // the last focus a screen reader hears of
+
+    // Folders come first in the browser.
+    QTest::newRow("browser, no cursor yet") << u"browser"_s << QString() << u"sub"_s;
+    QTest::newRow("browser, cursor on a file") << u"browser"_s << u"gamma.txt"_s << u"gamma.txt"_s;
+    QTest::newRow("browser, cursor on a folder") << u"browser"_s << u"sub"_s << u"sub"_s;
+    QTest::newRow("list, no cursor yet") << u"list"_s << QString() << u"{h}/alpha.txt"_s;
+    QTest::newRow("list, cursor on row 2") << u"list"_s << u"1"_s << u"{h}/beta.txt"_s;
+    QTest::newRow("empty list") << u"empty"_s << QString() << u"Files to join"_s;
+}
+
+// Entering a view by key tells a screen reader which row has the cursor,
+// after the view itself, so that the row is what it says last.
+void tst_MainWindow::cursorRowSaidOnEntry()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, cursorOn);
+    QFETCH(QString, said);
+
+    QWidget *target = m_list;
+    if (view == u"browser") {
+        target = m_browser;
+        m_browser->sortByColumn(0, Qt::AscendingOrder);
+        if (!cursorOn.isEmpty())
+            m_browser->selectionModel()->setCurrentIndex(browserIndex(cursorOn),
+                                                         QItemSelectionModel::NoUpdate);
+    } else if (view == u"list") {
+        addFilesToList(m_list, { home(u"alpha.txt"_s), home(u"beta.txt"_s) });
+        if (!cursorOn.isEmpty())
+            m_list->setCurrentRow(cursorOn.toInt(), QItemSelectionModel::NoUpdate);
+    }
+    giveFocus(button(u"Add Selected \u2192"_s));
+    accessibilityEvents.clear();
+    const auto restore = listenAsScreenReader();
+    if (!QAccessible::isActive())
+        QSKIP("This Qt reports focus and states only to a running screen reader");
+
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QTest::qWait(50);
+    QVERIFY(!accessibilityEvents.isEmpty());
+    QCOMPARE(accessibilityEvents.last(), u"focus: "_s + QString(said).replace(u"{h}"_s, m_homePath));
+}
+
+// Opening a folder with Right and closing it with Left is said of the
+// folder's row.
+void tst_MainWindow::folderOpenedAndClosedSaid()
+{
+    giveFocus(m_browser);
+    m_browser->setCurrentIndex(browserIndex(u"sub"_s));
+    accessibilityEvents.clear();
+    const auto restore = listenAsScreenReader();
+    if (!QAccessible::isActive())
+        QSKIP("This Qt reports focus and states only to a running screen reader");
+
+    QTest::keyClick(m_browser, Qt::Key_Right);
+    QTRY_VERIFY(m_browser->isExpanded(browserIndex(u"sub"_s)));
+    QTest::keyClick(m_browser, Qt::Key_Left);
+    QVERIFY(!m_browser->isExpanded(browserIndex(u"sub"_s)));
+    const QStringList states = accessibilityEvents.filter(u"ed: "_s);
+    QCOMPARE(states, (QStringList { u"expanded: sub"_s, u"collapsed: sub"_s }));
+
+    // Opened by a click on its arrow, away from the cursor row, nothing is said.
+    m_browser->setCurrentIndex(browserIndex(u"alpha.txt"_s));
+    accessibilityEvents.clear();
+    m_browser->expand(browserIndex(u"sub"_s));
+    QVERIFY(accessibilityEvents.filter(u"ed: "_s).isEmpty());
 }
 
 // What the browser hands to a drag of its selected rows reaches the list as

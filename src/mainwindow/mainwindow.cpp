@@ -6,6 +6,7 @@
 #include "outputwriter.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QShortcut>
 #include <QSizePolicy>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -130,6 +132,18 @@ void sortByFolderThenName(QStringList &paths)
     paths = std::move(sorted);
 }
 
+// The accessible row under a view's cursor, or null when there is none.
+QAccessibleInterface *cursorRowInterface(QAbstractItemView *view, int *child = nullptr)
+{
+    QAccessibleInterface *viewInterface = QAccessible::queryAccessibleInterface(view);
+    if (!viewInterface || !view->currentIndex().isValid())
+        return nullptr;
+    QAccessibleInterface *row = viewInterface->focusChild();
+    if (row && child)
+        *child = viewInterface->indexOfChild(row);
+    return row;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -142,9 +156,9 @@ MainWindow::MainWindow(QWidget *parent)
     setCentralWidget(central);
     auto *rootLayout = new QVBoxLayout(central);
 
-    rootLayout->addWidget(new QLabel(tr("Browse on the left, add to the list on the right. "
-                                        "Double-click a file or press “Add Selected →”")),
-                          0);
+    const QString hint = tr("Browse on the left, add to the list on the right. "
+                            "Double-click a file or press “Add Selected →”");
+    rootLayout->addWidget(new QLabel(hint), 0);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     rootLayout->addWidget(splitter, 1);
@@ -183,6 +197,9 @@ MainWindow::MainWindow(QWidget *parent)
     browserView->setColumnWidth(2, 120);
     browserView->setColumnWidth(3, 160);
     browserView->setAccessibleName(tr("File browser"));
+    // A screen reader never reaches the line above the panes: the browser,
+    // where the work starts, says it.
+    browserView->setAccessibleDescription(hint);
     // Files dragged from here reach the list as URLs, like a drop from a
     // file manager.
     browserView->setDragEnabled(true);
@@ -291,6 +308,7 @@ MainWindow::MainWindow(QWidget *parent)
     splitter->setStretchFactor(1, 1);
 
     addKeyboardCommands();
+    tellScreenReadersAboutCursorRows();
 }
 
 void MainWindow::addKeyboardCommands()
@@ -312,6 +330,52 @@ void MainWindow::addKeyboardCommands()
     const auto buttons = findChildren<QPushButton *>();
     for (QPushButton *button : buttons)
         button->setAutoDefault(true);
+}
+
+// Qt's views tell a screen reader of their cursor row only when it moves,
+// and of a folder opened or closed by key not at all: entering a view names
+// the row the cursor is on, and opening or closing the folder there says so.
+void MainWindow::tellScreenReadersAboutCursorRows()
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != browserView && now != fileList)
+            return;
+        auto *view = static_cast<QAbstractItemView *>(now);
+        // After the view's own focus handling, which may first place the cursor.
+        QTimer::singleShot(0, view, [view] {
+            if (view->hasFocus())
+                tellCursorRow(view);
+        });
+    });
+    connect(browserView, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { tellFolderState(index, true); });
+    connect(browserView, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { tellFolderState(index, false); });
+}
+
+void MainWindow::tellCursorRow(QAbstractItemView *view)
+{
+    int child = -1;
+    if (!cursorRowInterface(view, &child) || child < 0)
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+void MainWindow::tellFolderState(const QModelIndex &index, bool expanded)
+{
+    if (index.row() != browserView->currentIndex().row()
+        || index.parent() != browserView->currentIndex().parent())
+        return;
+    QAccessibleInterface *row = cursorRowInterface(browserView);
+    if (!row)
+        return;
+    QAccessible::State changed;
+    changed.expanded = expanded;
+    changed.collapsed = !expanded;
+    QAccessibleStateChangeEvent event(row, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 // Tabbing into the list puts the cursor on a row without selecting it; a key

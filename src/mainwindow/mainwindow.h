@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 QT_BEGIN_NAMESPACE
+class QAbstractItemView;
 class QCheckBox;
 class QFileSystemModel;
 class QLabel;
@@ -32,6 +33,9 @@ private slots:
 
 private:
     void addKeyboardCommands();
+    void tellScreenReadersAboutCursorRows();
+    static void tellCursorRow(QAbstractItemView *view);
+    void tellFolderState(const QModelIndex &index, bool expanded);
     void addBrowserFile(const QModelIndex &index);
     void moveSelectedRows(int step);
     void selectCursorRowIfNoneSelected();

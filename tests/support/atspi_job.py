@@ -20,21 +20,23 @@ outside = os.path.join(work, "outside")
 out = os.path.join(work, "new", "output folder")
 
 # Every control a keyboard reaches, in the order seen on screen and walked
-# with Tab: role and the name a screen reader speaks.
+# with Tab: role and the name a screen reader speaks. Roles are compared by
+# value: their names differ between AT-SPI versions ("push button" became
+# "button").
 CONTROLS = [
-    ("push button", "Add Selected →"),
-    ("check box", "Show hidden"),
-    ("tree", "File browser"),
-    ("list", "Files to join"),
-    ("push button", "Add from JSON…"),
-    ("push button", "Remove Selected"),
-    ("push button", "Clear"),
-    ("text", "Output folder:"),
-    ("push button", "Browse…"),
-    ("text", "Output filename:"),
-    ("check box", "Group by folder (sort by directory)"),
-    ("check box", "Include file path header"),
-    ("push button", "Build Output"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Add Selected →"),
+    (pyatspi.ROLE_CHECK_BOX, "Show hidden"),
+    (pyatspi.ROLE_TREE, "File browser"),
+    (pyatspi.ROLE_LIST, "Files to join"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Add from JSON…"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Remove Selected"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Clear"),
+    (pyatspi.ROLE_TEXT, "Output folder:"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Browse…"),
+    (pyatspi.ROLE_TEXT, "Output filename:"),
+    (pyatspi.ROLE_CHECK_BOX, "Group by folder (sort by directory)"),
+    (pyatspi.ROLE_CHECK_BOX, "Include file path header"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Build Output"),
 ]
 VIEW_ROLES = (pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE)
 
@@ -103,8 +105,10 @@ def window(title):
     app = application()
     if app is None:
         return None
+    # Newer Qt adds the program's name to a dialog's title: "Done — Tessaro".
+    names = (title, f"{title} — Tessaro")
     for top in app:
-        if top is not None and top.name == title and state(top, pyatspi.STATE_SHOWING):
+        if top is not None and top.name in names and state(top, pyatspi.STATE_SHOWING):
             return top
     return None
 
@@ -193,16 +197,16 @@ def main():
 
 def run_job(frame):
     # 1. Every control named, with its role, in reading order.
-    controls = [(n.getRoleName(), n.name) for n in walk(frame)
+    controls = [(n.getRole(), n.name) for n in walk(frame)
                 if state(n, pyatspi.STATE_FOCUSABLE) and state(n, pyatspi.STATE_SHOWING)]
     check(controls == CONTROLS, f"controls in reading order:\n  {controls}\nexpected\n  {CONTROLS}")
     log(f"{len(controls)} controls named, in reading order")
 
     # 2. The two fields are labelled by their labels.
-    for _, name in (c for c in CONTROLS if c[0] == "text"):
-        field = next(n for n in walk(frame) if n.name == name and n.getRoleName() == "text")
-        labels = [(t.getRoleName(), t.name) for t in labelled_by(field)]
-        check(labels == [("label", name)], f"“{name}” is labelled by {labels}")
+    for _, name in (c for c in CONTROLS if c[0] == pyatspi.ROLE_TEXT):
+        field = next(n for n in walk(frame) if n.name == name and n.getRole() == pyatspi.ROLE_TEXT)
+        labels = [(t.getRole(), t.name) for t in labelled_by(field)]
+        check(labels == [(pyatspi.ROLE_LABEL, name)], f"“{name}” is labelled by {labels}")
     log("both fields labelled by their labels")
 
     # 3. Tab walks the controls in the same order.
@@ -222,14 +226,14 @@ def run_job(frame):
     keys("Return")
     dialog = wait_for("the JSON dialog", lambda: window("Paste JSON array"))
     field = wait_for("the JSON field focused", focused)
-    check(field.name == "JSON array of paths" and field.getRoleName() == "text",
+    check(field.name == "JSON array of paths" and field.getRole() == pyatspi.ROLE_TEXT,
           f"the JSON field is a {field.getRoleName()} named “{field.name}”")
     labels = labelled_by(field)
     check(len(labels) == 1 and labels[0].name.startswith("Example:"),
           f"the JSON field is labelled by {[t.name for t in labels]}")
     check(field.description.startswith("Example:"), f"description “{field.description}”")
-    shown = [n.getRoleName() for n in dialog if n is not None and state(n, pyatspi.STATE_SHOWING)]
-    check(shown == ["label", "text", "panel"], f"the JSON dialog reads as {shown}")
+    shown = [n.getRole() for n in dialog if n is not None and state(n, pyatspi.STATE_SHOWING)]
+    check(shown == [pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT, pyatspi.ROLE_PANEL], f"the JSON dialog reads as {shown}")
     log(f"JSON dialog: field “{field.name}”, labelled by “{labels[0].name[:8]}…”")
     type_text(f'["{home}/unwanted.txt", "{outside}/extra.txt", "{home}/sub/inner.txt", '
               f'"{home}/missing.txt"]')
@@ -270,7 +274,7 @@ def run_job(frame):
     tab_to("Build Output")
     keys("Return")
     done = wait_for("the Done box", lambda: window("Done"))
-    texts = [n.name for n in walk(done) if n.getRoleName() == "label"]
+    texts = [n.name for n in walk(done) if n.getRole() == pyatspi.ROLE_LABEL]
     check(any("Output written to:" in t for t in texts), f"the Done box says {texts}")
     log(f"Done box: {texts}")
     keys("Return")
