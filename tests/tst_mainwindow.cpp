@@ -969,18 +969,24 @@ void tst_MainWindow::folderOpenedAndClosedSaid()
     if (!QAccessible::isActive())
         QSKIP("This Qt reports focus and states only to a running screen reader");
 
+    // Each change is followed by the row named again, as the tree renews its
+    // accessible rows.
     QTest::keyClick(m_browser, Qt::Key_Right);
     QTRY_VERIFY(m_browser->isExpanded(browserIndex(u"sub"_s)));
+    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s),
+                 (QStringList { u"expanded: sub"_s, u"focus: sub"_s }));
+    accessibilityEvents.clear();
     QTest::keyClick(m_browser, Qt::Key_Left);
     QVERIFY(!m_browser->isExpanded(browserIndex(u"sub"_s)));
-    const QStringList states = accessibilityEvents.filter(u"ed: "_s);
-    QCOMPARE(states, (QStringList { u"expanded: sub"_s, u"collapsed: sub"_s }));
+    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s),
+                 (QStringList { u"collapsed: sub"_s, u"focus: sub"_s }));
 
     // Opened by a click on its arrow, away from the cursor row, nothing is said.
     m_browser->setCurrentIndex(browserIndex(u"alpha.txt"_s));
     accessibilityEvents.clear();
     m_browser->expand(browserIndex(u"sub"_s));
-    QVERIFY(accessibilityEvents.filter(u"ed: "_s).isEmpty());
+    QTest::qWait(50);
+    QVERIFY(accessibilityEvents.filter(u": sub"_s).isEmpty());
 }
 
 // What the browser hands to a drag of its selected rows reaches the list as

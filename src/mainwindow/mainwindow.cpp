@@ -376,6 +376,13 @@ void MainWindow::tellFolderState(const QModelIndex &index, bool expanded)
     changed.collapsed = !expanded;
     QAccessibleStateChangeEvent event(row, changed);
     QAccessible::updateAccessibility(&event);
+    // The tree renews all its accessible rows when a folder opens or closes,
+    // so a screen reader on AT-SPI loses the row it was on and hears nothing
+    // of the change: the renewed row is named again, with its new state.
+    QTimer::singleShot(0, browserView, [this] {
+        if (browserView->hasFocus())
+            tellCursorRow(browserView);
+    });
 }
 
 // Tabbing into the list puts the cursor on a row without selecting it; a key

@@ -55,6 +55,28 @@ def check(condition, message):
         fail(message)
 
 
+# What the program announced for screen readers to speak, as (text,
+# politeness), gathered while the job waits; Qt sends announcements from 6.8.
+announced = []
+POLITE = 1
+
+
+def on_announcement(event):
+    announced.append((event.any_data, event.detail1))
+
+
+def pump(seconds):
+    """Waits, handing the events that come meanwhile to their listeners."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while True:
+        while context.iteration(False):
+            pass
+        if time.monotonic() >= end:
+            return
+        time.sleep(0.02)
+
+
 def wait_for(what, probe, timeout=20):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -64,19 +86,19 @@ def wait_for(what, probe, timeout=20):
             found = None
         if found:
             return found
-        time.sleep(0.1)
+        pump(0.1)
     fail(f"timed out waiting for {what}")
     return None
 
 
 def keys(*names):
     subprocess.run(["xdotool", "key", "--delay", "80", *names], check=True)
-    time.sleep(0.4)
+    pump(0.4)
 
 
 def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "15", text], check=True)
-    time.sleep(0.3)
+    pump(0.3)
 
 
 def application():
@@ -137,7 +159,7 @@ def expect_focus(name):
             node = focused()
             fail(f"the focus is on {node.getRoleName() + ' ' + node.name if node else 'nothing'},"
                  f" not on “{name}”")
-        time.sleep(0.1)
+        pump(0.1)
 
 
 def tab_to(name):
@@ -160,6 +182,21 @@ def list_rows(frame):
     return [(row.name, state(row, pyatspi.STATE_SELECTED)) for row in view if row is not None]
 
 
+def announces(app):
+    major, minor = (int(n) for n in app.get_toolkit_version().split(".")[:2])
+    return (major, minor) >= (6, 8)
+
+
+def expect_announced(app, text):
+    """The last command was announced once, politely, as text."""
+    if not announces(app):
+        return
+    wait_for(f"the announcement “{text}”", lambda: announced)
+    pump(0.3)
+    check(announced == [(text, POLITE)], f"announced {announced}, not “{text}”, politely")
+    announced.clear()
+
+
 def expected_output():
     data = b""
     for path in (f"{home}/notes.txt", f"{home}/sub/inner.txt", f"{outside}/extra.txt"):
@@ -175,6 +212,7 @@ def expected_output():
 def main():
     env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8", LANG="C.UTF-8", LANGUAGE="",
                QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    pyatspi.Registry.registerEventListener(on_announcement, "object:announcement")
     app_process = subprocess.Popen([program], env=env)
     try:
         frame = wait_for("the window on the AT-SPI bus", lambda: window("Tessaro"))
@@ -183,7 +221,7 @@ def main():
         for attempt in range(3):
             end = time.monotonic() + 5
             while time.monotonic() < end and not state(frame, pyatspi.STATE_ACTIVE):
-                time.sleep(0.1)
+                pump(0.1)
             if state(frame, pyatspi.STATE_ACTIVE):
                 break
             subprocess.run(["xdotool", "search", "--name", "^Tessaro$", "windowactivate"],
@@ -244,6 +282,8 @@ def run_job(frame):
     expect_focus("Add from JSON…")
     rows = wait_for("three rows", lambda: len(list_rows(frame)) == 3 and list_rows(frame))
     log(f"rows: {[name for name, _ in rows]}")
+    app = application()
+    expect_announced(app, "Files added: 3. Files in the list: 3. Paths passed over: 1.")
 
     # 5. Delete right after tabbing into the list removes the cursor row, and
     #    the next row becomes the selected one.
@@ -254,6 +294,7 @@ def run_job(frame):
     check(rows == [(f"{outside}/extra.txt", True), (f"{home}/sub/inner.txt", False)],
           f"after Delete: {rows}")
     log("Delete removed the cursor row; the next row is selected")
+    expect_announced(app, "Files removed: 1. Files left: 2.")
 
     # 6. Enter in the browser adds the file typed to.
     keys("shift+Tab")
@@ -261,6 +302,7 @@ def run_job(frame):
     type_text("notes")
     keys("Return")
     wait_for("three rows again", lambda: len(list_rows(frame)) == 3)
+    expect_announced(app, "Files added: 1. Files in the list: 3.")
 
     # 7. Output folder and name typed, the header option, Enter on "Build Output".
     tab_to("Output folder:")
@@ -277,6 +319,11 @@ def run_job(frame):
     texts = [n.name for n in walk(done) if n.getRole() == pyatspi.ROLE_LABEL]
     check(any("Output written to:" in t for t in texts), f"the Done box says {texts}")
     log(f"Done box: {texts}")
+    expect_announced(app, f"Wrote 3 files to {out}/joined.txt")
+    if announces(app):
+        log(f"Qt {app.get_toolkit_version()}: the four commands were announced, politely")
+    else:
+        log(f"Qt {app.get_toolkit_version()} sends no announcements")
     keys("Return")
     wait_for("the Done box to close", lambda: window("Done") is None)
 
