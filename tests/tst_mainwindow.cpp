@@ -973,13 +973,11 @@ void tst_MainWindow::folderOpenedAndClosedSaid()
     // accessible rows.
     QTest::keyClick(m_browser, Qt::Key_Right);
     QTRY_VERIFY(m_browser->isExpanded(browserIndex(u"sub"_s)));
-    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s),
-                 (QStringList { u"expanded: sub"_s, u"focus: sub"_s }));
+    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s).join(u", "_s), u"expanded: sub, focus: sub"_s);
     accessibilityEvents.clear();
     QTest::keyClick(m_browser, Qt::Key_Left);
     QVERIFY(!m_browser->isExpanded(browserIndex(u"sub"_s)));
-    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s),
-                 (QStringList { u"collapsed: sub"_s, u"focus: sub"_s }));
+    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s).join(u", "_s), u"collapsed: sub, focus: sub"_s);
 
     // Opened by a click on its arrow, away from the cursor row, nothing is said.
     m_browser->setCurrentIndex(browserIndex(u"alpha.txt"_s));

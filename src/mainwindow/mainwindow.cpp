@@ -380,8 +380,12 @@ void MainWindow::tellFolderState(const QModelIndex &index, bool expanded)
     // so a screen reader on AT-SPI loses the row it was on and hears nothing
     // of the change: the renewed row is named again, with its new state.
     QTimer::singleShot(0, browserView, [this] {
-        if (browserView->hasFocus())
-            tellCursorRow(browserView);
+        if (!browserView->hasFocus())
+            return;
+        // Until the tree has laid out its rows again it cannot say which
+        // accessible row is the cursor's; scrollTo() lays them out now.
+        browserView->scrollTo(browserView->currentIndex());
+        tellCursorRow(browserView);
     });
 }
 
