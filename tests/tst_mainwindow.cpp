@@ -970,14 +970,17 @@ void tst_MainWindow::folderOpenedAndClosedSaid()
         QSKIP("This Qt reports focus and states only to a running screen reader");
 
     // Each change is followed by the row named again, as the tree renews its
-    // accessible rows.
+    // accessible rows (the folder's contents arriving later may name it once
+    // more).
     QTest::keyClick(m_browser, Qt::Key_Right);
     QTRY_VERIFY(m_browser->isExpanded(browserIndex(u"sub"_s)));
-    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s).join(u", "_s), u"expanded: sub, focus: sub"_s);
+    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s).mid(0, 2).join(u", "_s),
+                 u"expanded: sub, focus: sub"_s);
     accessibilityEvents.clear();
     QTest::keyClick(m_browser, Qt::Key_Left);
     QVERIFY(!m_browser->isExpanded(browserIndex(u"sub"_s)));
-    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s).join(u", "_s), u"collapsed: sub, focus: sub"_s);
+    QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s).mid(0, 2).join(u", "_s),
+                 u"collapsed: sub, focus: sub"_s);
 
     // Opened by a click on its arrow, away from the cursor row, nothing is said.
     m_browser->setCurrentIndex(browserIndex(u"alpha.txt"_s));

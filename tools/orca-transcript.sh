@@ -6,7 +6,8 @@
 # Orca and speech-dispatcher the first time.
 # Usage: tools/orca-transcript.sh [BUILD_DIR] [TRANSCRIPT_OUT]
 #        FORKY_ROOT=/var/tmp/tessaro-forky tools/orca-transcript.sh
-#        (the Qt 6.11 build that tools/forky.sh left in its root)
+#        (the Qt 6.11 build that tools/forky.sh left in its root, walked
+#        inside that root with forky's Orca, which hears announcements)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}

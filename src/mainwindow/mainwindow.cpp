@@ -338,19 +338,36 @@ void MainWindow::addKeyboardCommands()
 void MainWindow::tellScreenReadersAboutCursorRows()
 {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now != browserView && now != fileList)
-            return;
-        auto *view = static_cast<QAbstractItemView *>(now);
-        // After the view's own focus handling, which may first place the cursor.
-        QTimer::singleShot(0, view, [view] {
-            if (view->hasFocus())
-                tellCursorRow(view);
-        });
+        if (now == browserView || now == fileList)
+            tellCursorRowSoon(static_cast<QAbstractItemView *>(now));
     });
     connect(browserView, &QTreeView::expanded, this,
             [this](const QModelIndex &index) { tellFolderState(index, true); });
     connect(browserView, &QTreeView::collapsed, this,
             [this](const QModelIndex &index) { tellFolderState(index, false); });
+    // A folder's contents come in after it opens, and the tree renews its
+    // accessible rows once more, losing the screen reader its row again.
+    connect(fsModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+        const QModelIndex current = browserView->currentIndex();
+        if (parent.isValid() && current.isValid() && parent == current.siblingAtColumn(0)
+            && browserView->isExpanded(parent))
+            tellCursorRowSoon(browserView);
+    });
+}
+
+// Once the view has handled what is under way (its own focus handling may
+// first place the cursor; opening a folder lays the tree out again), and
+// only while the view has the focus.
+void MainWindow::tellCursorRowSoon(QAbstractItemView *view)
+{
+    QTimer::singleShot(0, view, [view] {
+        if (!view->hasFocus())
+            return;
+        // Until a view has laid out its rows it cannot say which accessible
+        // row is the cursor's; scrollTo() lays them out now.
+        view->scrollTo(view->currentIndex());
+        tellCursorRow(view);
+    });
 }
 
 void MainWindow::tellCursorRow(QAbstractItemView *view)
@@ -379,14 +396,7 @@ void MainWindow::tellFolderState(const QModelIndex &index, bool expanded)
     // The tree renews all its accessible rows when a folder opens or closes,
     // so a screen reader on AT-SPI loses the row it was on and hears nothing
     // of the change: the renewed row is named again, with its new state.
-    QTimer::singleShot(0, browserView, [this] {
-        if (!browserView->hasFocus())
-            return;
-        // Until the tree has laid out its rows again it cannot say which
-        // accessible row is the cursor's; scrollTo() lays them out now.
-        browserView->scrollTo(browserView->currentIndex());
-        tellCursorRow(browserView);
-    });
+    tellCursorRowSoon(browserView);
 }
 
 // Tabbing into the list puts the cursor on a row without selecting it; a key

@@ -34,6 +34,7 @@ private slots:
 private:
     void addKeyboardCommands();
     void tellScreenReadersAboutCursorRows();
+    static void tellCursorRowSoon(QAbstractItemView *view);
     static void tellCursorRow(QAbstractItemView *view);
     void tellFolderState(const QModelIndex &index, bool expanded);
     void addBrowserFile(const QModelIndex &index);
