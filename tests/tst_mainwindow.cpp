@@ -969,9 +969,8 @@ void tst_MainWindow::folderOpenedAndClosedSaid()
     if (!QAccessible::isActive())
         QSKIP("This Qt reports focus and states only to a running screen reader");
 
-    // Each change is followed by the row named again, as the tree renews its
-    // accessible rows (the folder's contents arriving later may name it once
-    // more).
+    // Each change is followed by the row named again, once the model has
+    // settled, as the tree renews its accessible rows.
     QTest::keyClick(m_browser, Qt::Key_Right);
     QTRY_VERIFY(m_browser->isExpanded(browserIndex(u"sub"_s)));
     QTRY_COMPARE(accessibilityEvents.filter(u": sub"_s).mid(0, 2).join(u", "_s),

@@ -43,6 +43,9 @@ namespace {
 
 constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
 constexpr qint64 ProgressInterval = 40; // ms
+// How long the browser's model must be still after a folder opens or closes
+// before its row is named again.
+constexpr std::chrono::milliseconds FolderSettleInterval { 150 };
 
 // Whether the list holds the output path itself, spelt as the list spells
 // its paths.
@@ -345,14 +348,19 @@ void MainWindow::tellScreenReadersAboutCursorRows()
             [this](const QModelIndex &index) { tellFolderState(index, true); });
     connect(browserView, &QTreeView::collapsed, this,
             [this](const QModelIndex &index) { tellFolderState(index, false); });
-    // A folder's contents come in after it opens, and the tree renews its
-    // accessible rows once more, losing the screen reader its row again.
-    connect(fsModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
-        const QModelIndex current = browserView->currentIndex();
-        if (parent.isValid() && current.isValid() && parent == current.siblingAtColumn(0)
-            && browserView->isExpanded(parent))
-            tellCursorRowSoon(browserView);
-    });
+    // The row is named once the model has settled: a folder's contents come
+    // in after it opens, and the model sorts them later still, and each time
+    // the tree renews its accessible rows, losing the screen reader its row.
+    folderRowTimer = new QTimer(this);
+    folderRowTimer->setSingleShot(true);
+    folderRowTimer->setInterval(FolderSettleInterval);
+    connect(folderRowTimer, &QTimer::timeout, this, [this] { tellCursorRowSoon(browserView); });
+    const auto settling = [this] {
+        if (folderRowTimer->isActive())
+            folderRowTimer->start();
+    };
+    connect(fsModel, &QAbstractItemModel::rowsInserted, this, settling);
+    connect(fsModel, &QAbstractItemModel::layoutChanged, this, settling);
 }
 
 // Once the view has handled what is under way (its own focus handling may
@@ -396,7 +404,7 @@ void MainWindow::tellFolderState(const QModelIndex &index, bool expanded)
     // The tree renews all its accessible rows when a folder opens or closes,
     // so a screen reader on AT-SPI loses the row it was on and hears nothing
     // of the change: the renewed row is named again, with its new state.
-    tellCursorRowSoon(browserView);
+    folderRowTimer->start();
 }
 
 // Tabbing into the list puts the cursor on a row without selecting it; a key

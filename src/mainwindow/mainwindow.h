@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QTreeView;
 QT_END_NAMESPACE
 
@@ -61,6 +62,7 @@ private:
     QCheckBox *includeHeaderCheck;
     QProgressBar *progressBar;
     QLabel *statusLabel;
+    QTimer *folderRowTimer = nullptr;
 };
 
 #endif // MAINWINDOW_H
