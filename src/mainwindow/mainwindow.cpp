@@ -354,7 +354,17 @@ void MainWindow::tellScreenReadersAboutCursorRows()
     folderRowTimer = new QTimer(this);
     folderRowTimer->setSingleShot(true);
     folderRowTimer->setInterval(FolderSettleInterval);
-    connect(folderRowTimer, &QTimer::timeout, this, [this] { tellCursorRowSoon(browserView); });
+    connect(folderRowTimer, &QTimer::timeout, this, [this] {
+        if (!browserView->hasFocus())
+            return;
+        // Orca says nothing of a row it is already on, and Qt passes no change
+        // of a row's expanded state on to AT-SPI: the tree's accessible rows
+        // are renewed, so that the row named is a new one, read whole.
+        QAccessibleTableModelChangeEvent renewed(browserView,
+                                                 QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&renewed);
+        tellCursorRowSoon(browserView);
+    });
     const auto settling = [this] {
         if (folderRowTimer->isActive())
             folderRowTimer->start();
