@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -338,6 +339,7 @@ void MainWindow::addKeyboardCommands()
 // Qt's views tell a screen reader of their cursor row only when it moves,
 // and of a folder opened or closed by key not at all: entering a view names
 // the row the cursor is on, and opening or closing the folder there says so.
+// None of it happens without a screen reader.
 void MainWindow::tellScreenReadersAboutCursorRows()
 {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -378,6 +380,8 @@ void MainWindow::tellScreenReadersAboutCursorRows()
 // only while the view has the focus.
 void MainWindow::tellCursorRowSoon(QAbstractItemView *view)
 {
+    if (!QAccessible::isActive())
+        return;
     QTimer::singleShot(0, view, [view] {
         if (!view->hasFocus())
             return;
@@ -400,7 +404,7 @@ void MainWindow::tellCursorRow(QAbstractItemView *view)
 
 void MainWindow::tellFolderState(const QModelIndex &index, bool expanded)
 {
-    if (index.row() != browserView->currentIndex().row()
+    if (!QAccessible::isActive() || index.row() != browserView->currentIndex().row()
         || index.parent() != browserView->currentIndex().parent())
         return;
     QAccessibleInterface *row = cursorRowInterface(browserView);
@@ -411,9 +415,6 @@ void MainWindow::tellFolderState(const QModelIndex &index, bool expanded)
     changed.collapsed = !expanded;
     QAccessibleStateChangeEvent event(row, changed);
     QAccessible::updateAccessibility(&event);
-    // The tree renews all its accessible rows when a folder opens or closes,
-    // so a screen reader on AT-SPI loses the row it was on and hears nothing
-    // of the change: the renewed row is named again, with its new state.
     folderRowTimer->start();
 }
 
