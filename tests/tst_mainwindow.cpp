@@ -894,7 +894,8 @@ void recordFocusAndStates(QAccessibleEvent *event)
     if (kind.isEmpty())
         return;
     QAccessibleInterface *about = event->accessibleInterface();
-    accessibilityEvents.append(kind + u": "_s + (about ? about->text(QAccessible::Name) : QString()));
+    accessibilityEvents.append(kind + u": "_s
+                               + (about ? about->text(QAccessible::Name) : QString()));
 }
 
 // Qt's views send focus and state events only while accessibility is on.
@@ -914,7 +915,7 @@ void tst_MainWindow::cursorRowSaidOnEntry_data()
 {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("cursorOn"); // empty: no cursor row before entering
-    QTest::addColumn<QString>("said");     // the last focus a screen reader hears of
+    QTest::addColumn<QString>("said"); // the last focus a screen reader hears of
 
     // Folders come first in the browser.
     QTest::newRow("browser, no cursor yet") << u"browser"_s << QString() << u"sub"_s;
@@ -955,7 +956,8 @@ void tst_MainWindow::cursorRowSaidOnEntry()
     QTRY_COMPARE(QApplication::focusWidget(), target);
     QTest::qWait(50);
     QVERIFY(!accessibilityEvents.isEmpty());
-    QCOMPARE(accessibilityEvents.last(), u"focus: "_s + QString(said).replace(u"{h}"_s, m_homePath));
+    QCOMPARE(accessibilityEvents.last(),
+             u"focus: "_s + QString(said).replace(u"{h}"_s, m_homePath));
 }
 
 // Opening a folder with Right and closing it with Left is said of the
