@@ -342,10 +342,15 @@ void MainWindow::addKeyboardCommands()
 // None of it happens without a screen reader.
 void MainWindow::tellScreenReadersAboutCursorRows()
 {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now == browserView || now == fileList)
-            tellCursorRowSoon(static_cast<QAbstractItemView *>(now));
-    });
+    // Each view listens for itself: focus also moves while the window is
+    // being taken down, when its members are no longer there to ask.
+    for (QAbstractItemView *view : { static_cast<QAbstractItemView *>(browserView),
+                                     static_cast<QAbstractItemView *>(fileList) }) {
+        connect(qApp, &QApplication::focusChanged, view, [view](QWidget *, QWidget *now) {
+            if (now == view)
+                tellCursorRowSoon(view);
+        });
+    }
     connect(browserView, &QTreeView::expanded, this,
             [this](const QModelIndex &index) { tellFolderState(index, true); });
     connect(browserView, &QTreeView::collapsed, this,
@@ -367,12 +372,13 @@ void MainWindow::tellScreenReadersAboutCursorRows()
         QAccessible::updateAccessibility(&renewed);
         tellCursorRowSoon(browserView);
     });
-    const auto settling = [this] {
-        if (folderRowTimer->isActive())
-            folderRowTimer->start();
+    QTimer *timer = folderRowTimer;
+    const auto settling = [timer] {
+        if (timer->isActive())
+            timer->start();
     };
-    connect(fsModel, &QAbstractItemModel::rowsInserted, this, settling);
-    connect(fsModel, &QAbstractItemModel::layoutChanged, this, settling);
+    connect(fsModel, &QAbstractItemModel::rowsInserted, timer, settling);
+    connect(fsModel, &QAbstractItemModel::layoutChanged, timer, settling);
 }
 
 // Once the view has handled what is under way (its own focus handling may
