@@ -28,15 +28,32 @@ cat > "$work/session.sh" <<'SESSION'
 set -euo pipefail
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 bus=$!
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+wm_log=$(mktemp)
+start_wm() {
+    openbox --sm-disable >>"$wm_log" 2>&1 &
+    wm=$!
+}
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_wm
+for _ in $(seq 200); do
+    wm_up && break
+    # A window manager that gave up while the display was starting goes again.
+    kill -0 "$wm" 2>/dev/null || start_wm
     sleep 0.1
 done
 status=0
-/usr/bin/python3 "$@" || status=$?
+if wm_up; then
+    /usr/bin/python3 "$@" || status=$?
+else
+    echo "FAIL: openbox never managed the display"
+    status=1
+fi
+if [ "$status" -ne 0 ] && [ -s "$wm_log" ]; then
+    echo "openbox said:"
+    cat "$wm_log"
+fi
 kill "$wm" "$bus" 2>/dev/null || true
+rm -f "$wm_log"
 exit "$status"
 SESSION
 
