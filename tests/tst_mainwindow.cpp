@@ -917,8 +917,8 @@ void tst_MainWindow::cursorRowSaidOnEntry_data()
     QTest::addColumn<QString>("cursorOn"); // empty: no cursor row before entering
     QTest::addColumn<QString>("said"); // the last focus a screen reader hears of
 
-    // Folders come first in the browser.
-    QTest::newRow("browser, no cursor yet") << u"browser"_s << QString() << u"sub"_s;
+    // {first}: the browser's first row (a folder, as folders come first).
+    QTest::newRow("browser, no cursor yet") << u"browser"_s << QString() << u"{first}"_s;
     QTest::newRow("browser, cursor on a file") << u"browser"_s << u"gamma.txt"_s << u"gamma.txt"_s;
     QTest::newRow("browser, cursor on a folder") << u"browser"_s << u"sub"_s << u"sub"_s;
     QTest::newRow("list, no cursor yet") << u"list"_s << QString() << u"{h}/alpha.txt"_s;
@@ -956,8 +956,11 @@ void tst_MainWindow::cursorRowSaidOnEntry()
     QTRY_COMPARE(QApplication::focusWidget(), target);
     QTest::qWait(50);
     QVERIFY(!accessibilityEvents.isEmpty());
+    // On Windows the home folder is the real one, with folders of its own.
+    const QString first = m_model->fileName(m_model->index(0, 0, m_browser->rootIndex()));
     QCOMPARE(accessibilityEvents.last(),
-             u"focus: "_s + QString(said).replace(u"{h}"_s, m_homePath));
+             u"focus: "_s
+                     + QString(said).replace(u"{h}"_s, m_homePath).replace(u"{first}"_s, first));
 }
 
 // Opening a folder with Right and closing it with Left is said of the

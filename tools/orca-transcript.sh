@@ -132,7 +132,7 @@ exit 0
 WALK
 
 run env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$work/run" \
-    xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+    xvfb-run -a -n 150 -s "-screen 0 1280x800x24" dbus-run-session -- \
     bash "$work/walk.sh" "$program" "$work" "$home"
 
 [ -s "$prefix$work/out/output.txt" ] || echo "orca-transcript: no output was built (the walk went astray)" >&2
