@@ -1,63 +1,28 @@
+// The file list: its construction, drops onto it and the edits of its rows.
 #include "filelistwidget.h"
 
 #include "addfilestolist.h"
 #include "filelistitem.h"
+#include "widestrowdelegate.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QStyledItemDelegate>
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-// Characters below this are drawn one after another without shaping that
-// would change their widths, so a row's width is about the sum of theirs.
-constexpr char16_t SimpleScriptEnd = 0x0300;
 
 // Row pointers the list may shift to take rows out one by one (a few
 // milliseconds) before a sort of the whole list is the cheaper way.
 constexpr qint64 FewRowMoves = qint64(1) << 24;
 
-// With uniform item sizes the view asks only the first row for its size;
-// the answer is widened to what the widest row needs.
-class WidestRowDelegate : public QStyledItemDelegate
-{
-public:
-    explicit WidestRowDelegate(FileListWidget *list)
-        : QStyledItemDelegate(list)
-        , m_list(list)
-    { }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const QString widest = m_list->widestText();
-        if (widest.isEmpty())
-            return size;
-        const QFontMetricsF metrics(option.font);
-        const qreal extra = metrics.horizontalAdvance(widest)
-                - metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-        // The widest row was picked by estimate; a few pixels of kerning
-        // between close rivals must not hide the end of either.
-        if (extra > 0)
-            size.rwidth() += int(std::ceil(extra)) + metrics.averageCharWidth();
-        return size;
-    }
-
-private:
-    FileListWidget *m_list;
-};
-
 } // namespace
 
 FileListWidget::FileListWidget(QWidget *parent)
     : QListWidget(parent)
-    , m_metrics(font())
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAcceptDrops(true);
@@ -65,97 +30,6 @@ FileListWidget::FileListWidget(QWidget *parent)
     setMinimumHeight(220);
     setUniformItemSizes(true);
     setItemDelegate(new WidestRowDelegate(this));
-
-    connect(model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { rowsAdded(first, last); });
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &, int first, int last) { rowsGoing(first, last); });
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] {
-        m_widest.clear();
-        m_widestItem = nullptr;
-        m_widestWidth = 0;
-        m_widestKnown = true;
-    });
-    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { m_widestKnown = false; });
-}
-
-// The model outlives this part of the list and tells of its rows as it
-// goes; nothing here may hear of it by then.
-FileListWidget::~FileListWidget()
-{
-    model()->disconnect(this);
-}
-
-void FileListWidget::rowsAdded(int first, int last)
-{
-    if (!m_widestKnown)
-        return;
-    for (int row = first; row <= last; ++row)
-        considerRow(row);
-}
-
-void FileListWidget::rowsGoing(int first, int last)
-{
-    if (!m_widestKnown)
-        return;
-    // By identity: an entry being deleted no longer knows its text.
-    for (int row = first; row <= last; ++row) {
-        if (item(row) == m_widestItem) {
-            m_widestKnown = false;
-            return;
-        }
-    }
-}
-
-void FileListWidget::considerRow(int row) const
-{
-    const QListWidgetItem *entry = item(row);
-    const QString text = entry->text();
-    const qreal width = estimatedWidth(text);
-    if (width > m_widestWidth) {
-        m_widestWidth = width;
-        m_widest = text;
-        m_widestItem = entry;
-    }
-}
-
-QString FileListWidget::widestText() const
-{
-    if (!m_widestKnown) {
-        m_widest.clear();
-        m_widestItem = nullptr;
-        m_widestWidth = 0;
-        for (int row = 0; row < count(); ++row)
-            considerRow(row);
-        m_widestKnown = true;
-    }
-    return m_widest;
-}
-
-qreal FileListWidget::estimatedWidth(const QString &text) const
-{
-    if (m_advances.isEmpty())
-        m_advances.fill(-1, SimpleScriptEnd);
-    qreal width = 0;
-    for (const QChar c : text) {
-        if (c.unicode() >= SimpleScriptEnd)
-            return m_metrics.horizontalAdvance(text);
-        qreal &advance = m_advances[c.unicode()];
-        if (advance < 0)
-            advance = m_metrics.horizontalAdvance(c);
-        width += advance;
-    }
-    return width;
-}
-
-void FileListWidget::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange) {
-        m_metrics = QFontMetricsF(font());
-        m_advances.clear();
-        m_widestKnown = false;
-    }
-    QListWidget::changeEvent(event);
 }
 
 void FileListWidget::removeRows(QList<int> rows)
@@ -202,6 +76,97 @@ void FileListWidget::removeRows(QList<int> rows)
     model()->removeRows(0, going);
 }
 
+int FileListWidget::removeSelectedRows()
+{
+    // The rows come from the selection's ranges: asking each selected item
+    // for its row can mean a search of the whole list per item.
+    QList<int> rows;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    if (rows.isEmpty())
+        return 0;
+    selectionModel()->clearSelection();
+    const int before = count();
+    removeRows(rows);
+    return before - count();
+}
+
+int FileListWidget::removeSelectedOrCursorRow()
+{
+    selectCursorRowIfNoneSelected();
+    const int first = firstSelectedRow();
+    if (first < 0)
+        return 0;
+    const int removed = removeSelectedRows();
+    if (count() > 0)
+        setCurrentRow(std::min(first, count() - 1), QItemSelectionModel::ClearAndSelect);
+    return removed;
+}
+
+void FileListWidget::moveSelectedRows(int step)
+{
+    // The selection model knows the rows; asking the list for each item's
+    // row can mean a search of the whole list per item.
+    const QModelIndexList indexes = selectionModel()->selectedIndexes();
+    if (indexes.isEmpty())
+        return;
+    const QList<QListWidgetItem *> selected = selectedItems();
+    QList<int> rows;
+    rows.reserve(indexes.size());
+    for (const QModelIndex &index : indexes)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    if (step > 0)
+        std::reverse(rows.begin(), rows.end());
+
+    QListWidgetItem *current = currentItem();
+    int barrier = step < 0 ? -1 : count();
+    for (const int row : std::as_const(rows)) {
+        const int target = row + step;
+        if (target == barrier) {
+            barrier = row;
+            continue;
+        }
+        insertItem(target, takeItem(row));
+        barrier = target;
+    }
+    for (QListWidgetItem *item : selected)
+        item->setSelected(true);
+    if (current)
+        setCurrentItem(current, QItemSelectionModel::NoUpdate);
+}
+
+int FileListWidget::moveSelectedOrCursorRows(int step)
+{
+    selectCursorRowIfNoneSelected();
+    if (firstSelectedRow() < 0)
+        return -1;
+    moveSelectedRows(step);
+    const QListWidgetItem *current = currentItem();
+    return current && current->isSelected() ? currentRow() : firstSelectedRow();
+}
+
+int FileListWidget::firstSelectedRow() const
+{
+    const QModelIndexList indexes = selectionModel()->selectedIndexes();
+    int first = -1;
+    for (const QModelIndex &index : indexes) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    return first;
+}
+
+void FileListWidget::selectCursorRowIfNoneSelected()
+{
+    QListWidgetItem *current = currentItem();
+    if (current && !selectionModel()->hasSelection())
+        current->setSelected(true);
+}
+
 void FileListWidget::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasUrls())
@@ -232,14 +197,6 @@ void FileListWidget::dropEvent(QDropEvent *event)
     paths.reserve(urls.size());
     for (const QUrl &url : urls)
         paths.append(url.toLocalFile());
-    addPaths(paths);
-    event->acceptProposedAction();
-}
-
-void FileListWidget::addPaths(const QStringList &paths)
-{
-    const int before = count();
     addFilesToList(this, paths);
-    const int added = count() - before;
-    emit pathsAdded(added, int(paths.size()) - added);
+    event->acceptProposedAction();
 }

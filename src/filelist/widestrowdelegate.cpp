@@ -1,0 +1,129 @@
+// The file list's row delegate: uniform rows as wide as the longest path.
+#include "widestrowdelegate.h"
+
+#include <QEvent>
+#include <QListWidget>
+
+#include <cmath>
+
+namespace {
+
+// Characters below this are drawn one after another without shaping that
+// would change their widths, so a row's width is about the sum of theirs.
+constexpr char16_t SimpleScriptEnd = 0x0300;
+
+} // namespace
+
+WidestRowDelegate::WidestRowDelegate(QListWidget *list)
+    : QStyledItemDelegate(list)
+    , m_list(list)
+    , m_metrics(list->font())
+{
+    QAbstractItemModel *model = list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { rowsAdded(first, last); });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { rowsGoing(first, last); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        m_widest.clear();
+        m_widestItem = nullptr;
+        m_widestWidth = 0;
+        m_widestKnown = true;
+    });
+    connect(model, &QAbstractItemModel::dataChanged, this, &WidestRowDelegate::forget);
+    list->installEventFilter(this);
+}
+
+QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString widest = widestText();
+    if (widest.isEmpty())
+        return size;
+    const QFontMetricsF metrics(option.font);
+    const qreal extra = metrics.horizontalAdvance(widest)
+            - metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    // The widest row was picked by estimate; a few pixels of kerning
+    // between close rivals must not hide the end of either.
+    if (extra > 0)
+        size.rwidth() += int(std::ceil(extra)) + metrics.averageCharWidth();
+    return size;
+}
+
+bool WidestRowDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::FontChange) {
+        m_metrics = QFontMetricsF(m_list->font());
+        m_advances.clear();
+        forget();
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void WidestRowDelegate::forget()
+{
+    m_widestKnown = false;
+}
+
+void WidestRowDelegate::rowsAdded(int first, int last)
+{
+    if (!m_widestKnown)
+        return;
+    for (int row = first; row <= last; ++row)
+        considerRow(row);
+}
+
+void WidestRowDelegate::rowsGoing(int first, int last)
+{
+    if (!m_widestKnown)
+        return;
+    // By identity: an entry being deleted no longer knows its text.
+    for (int row = first; row <= last; ++row) {
+        if (m_list->item(row) == m_widestItem) {
+            forget();
+            return;
+        }
+    }
+}
+
+void WidestRowDelegate::considerRow(int row) const
+{
+    const QListWidgetItem *entry = m_list->item(row);
+    const QString text = entry->text();
+    const qreal width = estimatedWidth(text);
+    if (width > m_widestWidth) {
+        m_widestWidth = width;
+        m_widest = text;
+        m_widestItem = entry;
+    }
+}
+
+QString WidestRowDelegate::widestText() const
+{
+    if (!m_widestKnown) {
+        m_widest.clear();
+        m_widestItem = nullptr;
+        m_widestWidth = 0;
+        for (int row = 0; row < m_list->count(); ++row)
+            considerRow(row);
+        m_widestKnown = true;
+    }
+    return m_widest;
+}
+
+qreal WidestRowDelegate::estimatedWidth(const QString &text) const
+{
+    if (m_advances.isEmpty())
+        m_advances.fill(-1, SimpleScriptEnd);
+    qreal width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= SimpleScriptEnd)
+            return m_metrics.horizontalAdvance(text);
+        qreal &advance = m_advances[c.unicode()];
+        if (advance < 0)
+            advance = m_metrics.horizontalAdvance(c);
+        width += advance;
+    }
+    return width;
+}

@@ -1,0 +1,19 @@
+// The dialog that takes a pasted JSON list of paths.
+#ifndef JSONPASTEDIALOG_H
+#define JSONPASTEDIALOG_H
+
+#include <QInputDialog>
+
+// The dialog of QInputDialog::getMultiLineText(), with its field named for
+// screen readers (the example above it as the description) and left with
+// Tab like every other field.
+class JsonPasteDialog : public QInputDialog
+{
+public:
+    explicit JsonPasteDialog(QWidget *parent);
+
+    // Shows the dialog; false when it was cancelled.
+    static bool ask(QWidget *parent, QString *text);
+};
+
+#endif // JSONPASTEDIALOG_H

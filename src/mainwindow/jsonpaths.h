@@ -1,0 +1,32 @@
+// The paths named by a pasted JSON document.
+#ifndef JSONPATHS_H
+#define JSONPATHS_H
+
+#include <QString>
+#include <QStringList>
+
+// Reads a top-level array of path strings, or an object whose member
+// "files" holds such an array. Elements that are not strings give empty
+// paths, which adding passes over like any other path that names no file.
+class JsonPaths
+{
+public:
+    enum class Problem {
+        None,
+        NotJson, // errorString(): the parser's description
+        WrongShape,
+    };
+
+    static JsonPaths parse(const QString &text);
+
+    Problem problem() const { return m_problem; }
+    QString errorString() const { return m_error; }
+    QStringList paths() const { return m_paths; }
+
+private:
+    Problem m_problem = Problem::None;
+    QString m_error;
+    QStringList m_paths;
+};
+
+#endif // JSONPATHS_H
