@@ -1,6 +1,7 @@
 #include "addfilestolist.h"
 #include "filelistwidget.h"
 #include "mainwindow.h"
+#include "outputbuild.h"
 #include "testhelpers.h"
 
 #include <QCheckBox>
@@ -60,6 +61,9 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+
+    void decisions_data();
+    void decisions();
 
     void format_data();
     void format();
@@ -136,6 +140,112 @@ private:
     bool m_inputsChanged = false;
     bool m_boxOverBusyCursor = false;
 };
+
+Q_DECLARE_METATYPE(OutputBuild::Outcome)
+
+// The build's own decisions, without a window: which output, whether it may
+// be written, in what order, and what it reports.
+void tst_Build::decisions_data()
+{
+    QTest::addColumn<QStringList>("listed"); // names in the fixture folder
+    QTest::addColumn<QString>("folder"); // relative to the fixture folder
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<bool>("headers");
+    QTest::addColumn<OutputBuild::Outcome>("outcome");
+    QTest::addColumn<QString>("output"); // relative to the fixture folder
+    QTest::addColumn<QByteArray>("bytes"); // {d}: the fixture folder
+
+    using O = OutputBuild::Outcome;
+    const QStringList two { u"in/b/x.txt"_s, u"in/a/y.txt"_s };
+    QTest::newRow("nothing listed") << QStringList {} << u"new"_s << u"out.txt"_s << true << false
+                                    << O::NoFiles << QString() << QByteArray();
+    QTest::newRow("grouped by folder")
+            << two << u"out"_s << u"out.txt"_s << true << false << O::Written << u"out/out.txt"_s
+            << QByteArray("y\n\nx\n\n");
+    QTest::newRow("in list order") << two << u"out"_s << u"out.txt"_s << false << false
+                                   << O::Written << u"out/out.txt"_s << QByteArray("x\n\ny\n\n");
+    QTest::newRow("with headers") << QStringList { u"in/a/y.txt"_s } << u"out"_s << u"out.txt"_s
+                                  << true << true << O::Written << u"out/out.txt"_s
+                                  << QByteArray("{d}/in/a/y.txt\n\ny\n\n");
+    QTest::newRow("blank name") << two << u"out"_s << u"   "_s << true << false << O::Written
+                                << u"out/output.txt"_s << QByteArray("y\n\nx\n\n");
+    QTest::newRow("name trimmed") << two << u"out"_s << u" o.txt  "_s << true << false << O::Written
+                                  << u"out/o.txt"_s << QByteArray("y\n\nx\n\n");
+    QTest::newRow("missing folders made")
+            << two << u"new/deeper"_s << u"o.txt"_s << true << false << O::Written
+            << u"new/deeper/o.txt"_s << QByteArray("y\n\nx\n\n");
+    QTest::newRow("separator in the name, after the folder is made")
+            << two << u"made"_s << u"a/b.txt"_s << true << false << O::NameHasSeparator << QString()
+            << QByteArray();
+    QTest::newRow("folder under a regular file")
+            << two << u"in/a/y.txt/sub"_s << u"o.txt"_s << true << false << O::FolderNotCreated
+            << QString() << QByteArray();
+    QTest::newRow("output is listed")
+            << QStringList { u"in/a/y.txt"_s, u"out/listed.txt"_s } << u"out"_s << u"listed.txt"_s
+            << true << false << O::OutputListed << QString() << QByteArray();
+    QTest::newRow("output is listed through another spelling")
+            << QStringList { u"in/a/y.txt"_s, u"out/listed.txt"_s } << u"in/../out"_s
+            << u"listed.txt"_s << true << false << O::OutputListed << QString() << QByteArray();
+    QTest::newRow("output is a folder") << two << u"in"_s << u"a"_s << true << false
+                                        << O::WriteFailed << QString() << QByteArray();
+#ifdef Q_OS_WIN
+    QTest::newRow("name ends in a dot") << two << u"out"_s << u"o.txt."_s << true << false
+                                        << O::NameEndsWithDot << QString() << QByteArray();
+#endif
+}
+
+void tst_Build::decisions()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(bool, group);
+    QFETCH(bool, headers);
+    QFETCH(OutputBuild::Outcome, outcome);
+    QFETCH(QString, output);
+    QFETCH(QByteArray, bytes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto at = [&](const QString &relative) { return dir.filePath(relative); };
+    QVERIFY(writeFile(at(u"in/b/x.txt"_s), "x"));
+    QVERIFY(writeFile(at(u"in/a/y.txt"_s), "y\n"));
+    QVERIFY(writeFile(at(u"out/listed.txt"_s), "old output"));
+    QStringList paths;
+    for (const QString &file : std::as_const(listed))
+        paths.append(at(file));
+
+    OutputBuild build(paths, { at(folder), name, group, headers });
+    QList<QPair<int, int>> told;
+    const OutputBuild::Outcome result = build.run([&](int done, int total) {
+        told.append({ done, total });
+    });
+    QCOMPARE(result, outcome);
+    QCOMPARE(readFile(at(u"out/listed.txt"_s)), QByteArray("old output"));
+
+    if (outcome == OutputBuild::Outcome::NameHasSeparator)
+        QVERIFY(QFileInfo(at(folder)).isDir());
+    if (outcome == OutputBuild::Outcome::FolderNotCreated)
+        QCOMPARE(build.errorString(), QDir(at(folder)).absolutePath());
+    if (outcome == OutputBuild::Outcome::WriteFailed)
+        QVERIFY(!build.errorString().isEmpty());
+    if (outcome != OutputBuild::Outcome::Written) {
+        // Nothing was written, so nothing was told, and no temporary file
+        // is left behind.
+        QVERIFY(told.isEmpty());
+        QCOMPARE(QDir(at(u"out"_s)).entryList(QDir::Files), QStringList { u"listed.txt"_s });
+        return;
+    }
+    QCOMPARE(build.outputPath(), at(output));
+    QCOMPARE(build.count(), int(paths.size()));
+    QCOMPARE(readFile(at(output)), bytes.replace("{d}", dir.path().toUtf8()));
+    // Told from nothing to everything, and never backwards.
+    QVERIFY(told.size() >= 2);
+    QCOMPARE(told.constFirst(), qMakePair(0, int(paths.size())));
+    QCOMPARE(told.constLast(), qMakePair(int(paths.size()), int(paths.size())));
+    QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+}
 
 void tst_Build::initTestCase()
 {

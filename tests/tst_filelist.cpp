@@ -34,6 +34,11 @@ private slots:
     void longestPathReachable();
     void removeRows_data();
     void removeRows();
+    void noSurfaceOfItsOwn();
+    void moveSelectedOrCursorRows_data();
+    void moveSelectedOrCursorRows();
+    void removeSelectedOrCursorRow_data();
+    void removeSelectedOrCursorRow();
 
     void drop_data();
     void drop();
@@ -43,6 +48,8 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    QStringList lettered(const QString &folder, const QString &letters);
+    static void setCursorAndSelection(FileListWidget &list, int cursor, const QList<int> &selected);
     void sendDrop(FileListWidget &list, QMimeData *data, const QPoint &pos, bool &accepted,
                   Qt::DropAction &action);
 
@@ -204,18 +211,21 @@ void tst_FileList::longestPathReachable_data()
 {
     QTest::addColumn<QString>("longName");
     QTest::addColumn<bool>("removeLongest");
+    QTest::addColumn<bool>("fontGrows");
 
     const QString latin = QString(u"abcdefghijklmnopqrstuvwxyz-WMW"_s).repeated(6);
     const QString other = QString(u"файл-ملف-ファイル-"_s).repeated(8);
-    QTest::newRow("Latin, not first") << latin << false;
-    QTest::newRow("other scripts, not first") << other << false;
-    QTest::newRow("longest removed") << latin << true;
+    QTest::newRow("Latin, not first") << latin << false << false;
+    QTest::newRow("other scripts, not first") << other << false << false;
+    QTest::newRow("longest removed") << latin << true << false;
+    QTest::newRow("font grown after the rows came") << latin << false << true;
 }
 
 void tst_FileList::longestPathReachable()
 {
     QFETCH(QString, longName);
     QFETCH(bool, removeLongest);
+    QFETCH(bool, fontGrows);
 
     const QString shortPath = path(u"a.txt"_s);
     const QString longPath = path(u"long/"_s + longName + u".txt"_s);
@@ -230,6 +240,12 @@ void tst_FileList::longestPathReachable()
         delete list.item(1);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
+    if (fontGrows) {
+        QFont font = list.font();
+        font.setPointSizeF(font.pointSizeF() * 2);
+        list.setFont(font);
+        QCoreApplication::processEvents();
+    }
 
     const QString widest = removeLongest ? middlePath : longPath;
     const QListWidgetItem *item = list.findItems(widest, Qt::MatchExactly).value(0);
@@ -314,6 +330,148 @@ void tst_FileList::sendDrop(FileListWidget &list, QMimeData *data, const QPoint 
     QCoreApplication::sendEvent(viewport, &drop);
     accepted = drop.isAccepted();
     action = drop.dropAction();
+}
+
+// The list adds nothing to what a list widget declares: every method,
+// property and enumeration its meta-object knows is the base's.
+void tst_FileList::noSurfaceOfItsOwn()
+{
+    const QMetaObject *meta = FileListWidget(nullptr).metaObject();
+    QCOMPARE(meta->superClass(), &QListWidget::staticMetaObject);
+    QCOMPARE(meta->methodCount(), meta->methodOffset());
+    QCOMPARE(meta->propertyCount(), meta->propertyOffset());
+    QCOMPARE(meta->enumeratorCount(), meta->enumeratorOffset());
+    QCOMPARE(meta->classInfoCount(), meta->classInfoOffset());
+}
+
+QStringList tst_FileList::lettered(const QString &folder, const QString &letters)
+{
+    QStringList paths;
+    for (const QChar c : letters)
+        paths.append(path(folder + u'/' + c + u".txt"_s));
+    return paths;
+}
+
+void tst_FileList::setCursorAndSelection(FileListWidget &list, int cursor,
+                                         const QList<int> &selected)
+{
+    if (cursor < 0)
+        list.selectionModel()->clearCurrentIndex();
+    else
+        list.setCurrentRow(cursor, QItemSelectionModel::NoUpdate);
+    for (const int row : selected)
+        list.item(row)->setSelected(true);
+}
+
+void tst_FileList::moveSelectedOrCursorRows_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("cursor"); // -1: no cursor row
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("order"); // rows a b c d afterwards
+    QTest::addColumn<int>("place"); // the row reported afterwards
+
+    QTest::newRow("one row up") << QList<int> { 2 } << -1 << -1 << u"acbd"_s << 1;
+    QTest::newRow("one row down") << QList<int> { 1 } << -1 << 1 << u"acbd"_s << 2;
+    QTest::newRow("first row up stays") << QList<int> { 0 } << -1 << -1 << u"abcd"_s << 0;
+    QTest::newRow("last row down stays") << QList<int> { 3 } << -1 << 1 << u"abcd"_s << 3;
+    QTest::newRow("block at the top up") << QList<int> { 0, 1, 3 } << -1 << -1 << u"abdc"_s << 0;
+    QTest::newRow("scattered rows down") << QList<int> { 0, 2 } << -1 << 1 << u"badc"_s << 1;
+    QTest::newRow("block at the bottom down") << QList<int> { 2, 3 } << -1 << 1 << u"abcd"_s << 2;
+    QTest::newRow("nothing selected, no cursor") << QList<int> {} << -1 << -1 << u"abcd"_s << -1;
+    QTest::newRow("selected row, cursor elsewhere") << QList<int> { 1 } << 3 << 1 << u"acbd"_s << 2;
+    QTest::newRow("cursor row only up") << QList<int> {} << 2 << -1 << u"acbd"_s << 1;
+    QTest::newRow("cursor row only down") << QList<int> {} << 0 << 1 << u"bacd"_s << 1;
+    QTest::newRow("cursor on a selected row follows it")
+            << QList<int> { 1, 2 } << 2 << -1 << u"bcad"_s << 1;
+}
+
+// The selection moves, or else the cursor row; the moved rows stay selected
+// so that the command can be repeated, and the row reported is where the
+// cursor (or the block's top) now is.
+void tst_FileList::moveSelectedOrCursorRows()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, cursor);
+    QFETCH(int, step);
+    QFETCH(QString, order);
+    QFETCH(int, place);
+
+    const QStringList paths = lettered(u"move"_s, u"abcd"_s);
+    for (const QString &file : paths)
+        QVERIFY(TestHelpers::writeFile(file, "m"));
+    FileListWidget list;
+    addFilesToList(&list, paths);
+    setCursorAndSelection(list, cursor, selected);
+    QStringList chosen;
+    for (const int row : std::as_const(selected))
+        chosen.append(paths.at(row));
+    if (selected.isEmpty() && cursor >= 0)
+        chosen.append(paths.at(cursor));
+
+    QCOMPARE(list.moveSelectedOrCursorRows(step), place);
+    QCOMPARE(rows(&list), lettered(u"move"_s, order));
+    for (int row = 0; row < list.count(); ++row) {
+        QCOMPARE(list.item(row)->toolTip(), list.item(row)->text());
+        QCOMPARE(list.item(row)->data(Qt::UserRole).toString(), list.item(row)->text());
+    }
+    QStringList nowSelected;
+    for (const QListWidgetItem *item : list.selectedItems())
+        nowSelected.append(item->text());
+    nowSelected.sort();
+    QCOMPARE(nowSelected, chosen);
+}
+
+void tst_FileList::removeSelectedOrCursorRow_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("cursor"); // -1: no cursor row
+    QTest::addColumn<QString>("left"); // of rows a b c d
+    QTest::addColumn<QString>("next"); // current and selected afterwards
+
+    QTest::newRow("cursor row only") << QList<int> {} << 0 << u"bcd"_s << u"b"_s;
+    QTest::newRow("cursor on the last row") << QList<int> {} << 3 << u"abc"_s << u"c"_s;
+    QTest::newRow("selected rows, cursor elsewhere")
+            << QList<int> { 1, 2 } << 0 << u"ad"_s << u"d"_s;
+    QTest::newRow("scattered rows") << QList<int> { 0, 2 } << 2 << u"bd"_s << u"b"_s;
+    QTest::newRow("the last rows") << QList<int> { 2, 3 } << 3 << u"ab"_s << u"b"_s;
+    QTest::newRow("every row") << QList<int> { 0, 1, 2, 3 } << 1 << QString() << QString();
+    QTest::newRow("nothing selected, no cursor row")
+            << QList<int> {} << -1 << u"abcd"_s << QString();
+}
+
+// The selection goes, or else the cursor row, and the row that takes the
+// first removed one's place is current and selected, so that the command
+// repeated goes on down the list.
+void tst_FileList::removeSelectedOrCursorRow()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, cursor);
+    QFETCH(QString, left);
+    QFETCH(QString, next);
+
+    const QStringList paths = lettered(u"delete"_s, u"abcd"_s);
+    for (const QString &file : paths)
+        QVERIFY(TestHelpers::writeFile(file, "d"));
+    FileListWidget list;
+    addFilesToList(&list, paths);
+    setCursorAndSelection(list, cursor, selected);
+
+    QCOMPARE(list.removeSelectedOrCursorRow(), int(paths.size() - left.size()));
+    QStringList expected = lettered(u"delete"_s, left);
+    QCOMPARE(rows(&list), expected);
+    if (next.isEmpty()) {
+        QVERIFY(list.selectedItems().isEmpty());
+        return;
+    }
+    const QString nextPath = lettered(u"delete"_s, next).constFirst();
+    QVERIFY(list.currentItem());
+    QCOMPARE(list.currentItem()->text(), nextPath);
+    QCOMPARE(list.selectedItems(), QList<QListWidgetItem *> { list.currentItem() });
+
+    QCOMPARE(list.removeSelectedOrCursorRow(), 1);
+    expected.removeOne(nextPath);
+    QCOMPARE(rows(&list), expected);
 }
 
 void tst_FileList::drop_data()
