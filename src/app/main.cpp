@@ -1,3 +1,4 @@
+// The program's entry: start-up in its order, then the window and the event loop.
 #include "mainwindow.h"
 #include "startup.h"
 

@@ -1,3 +1,4 @@
+// A file list entry: one absolute path, held once.
 #include "filelistitem.h"
 
 #include <typeinfo>

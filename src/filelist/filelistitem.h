@@ -1,3 +1,4 @@
+// A file list entry: one absolute path, held once.
 #ifndef FILELISTITEM_H
 #define FILELISTITEM_H
 

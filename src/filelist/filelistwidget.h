@@ -36,17 +36,10 @@ public:
     // that the command can be repeated. Returns how many went.
     int removeSelectedOrCursorRow();
 
-    // Moves every selected row one place up (step -1) or down (step 1). A
-    // selected row at the edge, or held back by selected rows in front of
-    // it, stays where it is, so the block keeps its shape.
-    void moveSelectedRows(int step);
-
-    // Moves the selected rows, or the cursor row, one place. Returns the row
+    // Moves the selected rows, or the cursor row, one place up (step -1) or
+    // down (step 1); a block of rows keeps its shape. Returns the row
     // the cursor is on afterwards, or -1 when there was nothing to move.
     int moveSelectedOrCursorRows(int step);
-
-    // The topmost selected row, or -1 when none is selected.
-    int firstSelectedRow() const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -54,6 +47,12 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Moves every selected row one place up (step -1) or down (step 1). A
+    // selected row at the edge, or held back by selected rows in front of
+    // it, stays where it is, so the block keeps its shape.
+    void moveSelectedRows(int step);
+    // The topmost selected row, or -1 when none is selected.
+    int firstSelectedRow() const;
     void selectCursorRowIfNoneSelected();
 };
 

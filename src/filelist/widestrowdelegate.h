@@ -22,13 +22,12 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // The text of the widest row, as far as can be told without shaping.
-    QString widestText() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The text of the widest row, as far as can be told without shaping.
+    QString widestText() const;
     void forget();
     void rowsAdded(int first, int last);
     void rowsGoing(int first, int last);
