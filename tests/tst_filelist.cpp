@@ -8,9 +8,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +37,7 @@ private slots:
     void removeRows_data();
     void removeRows();
     void noSurfaceOfItsOwn();
+    void tabLeavesTheList();
     void moveSelectedOrCursorRows_data();
     void moveSelectedOrCursorRows();
     void removeSelectedOrCursorRow_data();
@@ -342,6 +345,26 @@ void tst_FileList::noSurfaceOfItsOwn()
     QCOMPARE(meta->propertyCount(), meta->propertyOffset());
     QCOMPARE(meta->enumeratorCount(), meta->enumeratorOffset());
     QCOMPARE(meta->classInfoCount(), meta->classInfoOffset());
+}
+
+// Nothing that watches the list for its own ends may keep keys from it:
+// Tab goes on to the next control.
+void tst_FileList::tabLeavesTheList()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *list = new FileListWidget;
+    auto *after = new QPushButton(u"After"_s);
+    layout->addWidget(list);
+    layout->addWidget(after);
+    addFilesToList(list, { path(u"a.txt"_s), path(u"b.txt"_s) });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTRY_VERIFY(after->hasFocus());
 }
 
 QStringList tst_FileList::lettered(const QString &folder, const QString &letters)

@@ -51,14 +51,18 @@ QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
     return size;
 }
 
+// The base class takes every object it filters for an editor of its own
+// and would eat the list's Tab and Escape keys: the list gets its events.
 bool WidestRowDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && event->type() == QEvent::FontChange) {
+    if (watched != m_list)
+        return QStyledItemDelegate::eventFilter(watched, event);
+    if (event->type() == QEvent::FontChange) {
         m_metrics = QFontMetricsF(m_list->font());
         m_advances.clear();
         forget();
     }
-    return QStyledItemDelegate::eventFilter(watched, event);
+    return false;
 }
 
 void WidestRowDelegate::forget()
