@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "addfilestolist.h"
+#include "busycursor.h"
 #include "filelistwidget.h"
 #include "jsonpastedialog.h"
 #include "jsonpaths.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,27 +33,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QDir::Filters BrowserFilter = QDir::AllEntries | QDir::NoDotAndDotDot;
-
-// The wait cursor for as long as a build works; a message box must never
-// show over it, so every report first calls restore().
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { restore(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-    void restore()
-    {
-        if (m_active)
-            QGuiApplication::restoreOverrideCursor();
-        m_active = false;
-    }
-
-private:
-    bool m_active = true;
-};
 
 // Every way of adding ends here, so that each says what it did.
 void addToList(QWidget *window, FileListWidget *list, const QStringList &paths)
