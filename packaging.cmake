@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 # and the installer all take both from here.
 set(TESSARO_RELEASE_DATE 2026-12-16)
 string(SUBSTRING ${TESSARO_RELEASE_DATE} 0 4 TESSARO_COPYRIGHT_YEAR)
-set(TESSARO_APPSTREAM_ID invalid.kestrin.Tessaro)
+set(TESSARO_APPSTREAM_ID invalid.kestrin.tessaro)
 # A URL that names the release, so the picture a software centre shows is
 # the one that went with it.
 set(TESSARO_SCREENSHOT_URL
@@ -193,10 +193,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The extended description: Debian's control file wants the summary on the
-# first line and the rest below it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Tessaro is a desktop program that joins many files into one output file.
+# The extended description; CPack puts the summary on the line above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessaro is a desktop program that joins many files into one output file.
 Files are browsed on the left of its window and collected into an ordered
 list on the right: by double-click, by dragging them in from a file
 manager, or by pasting a JSON array of paths. The output keeps the list

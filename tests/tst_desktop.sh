@@ -23,7 +23,13 @@ metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml)
 [ "$(echo "$metainfo" | wc -l)" -eq 1 ] || { echo "FAIL: more than one metainfo file: $metainfo"; exit 1; }
 # Without --no-net the validator would also fetch the screenshots and the
 # home page, which a test cannot count on.
-appstreamcli validate --pedantic --no-net --explain "$metainfo"
+appstreamcli validate --pedantic --no-net --explain "$metainfo" | tee "$work/validate.txt"
+# Errors and warnings fail the validator; pedantic remarks fail here too.
+# Infos stay advice: one is that the validator does not know the
+# component ID's top-level domain.
+if grep -E '^[EWP]: ' "$work/validate.txt"; then
+    echo "FAIL: appstreamcli has remarks beyond infos"; exit 1
+fi
 id=$(sed -n 's,.*<id>\(.*\)</id>.*,\1,p' "$metainfo")
 [ "$(basename "$metainfo")" = "$id.metainfo.xml" ] || { echo "FAIL: $metainfo is not named after its id $id"; exit 1; }
 grep -q '<launchable type="desktop-id">tessaro.desktop</launchable>' "$metainfo" \

@@ -20,7 +20,7 @@ deb=$(ls "$work"/*.deb)
 echo "$(basename "$deb"), lintian $(lintian --version)"
 
 # Info tags are advice; errors and warnings fail, pedantic ones are shown.
-lintian --fail-on error,warning --display-info --pedantic --no-tag-display-limit "$deb"
+lintian --fail-on error,warning --display-info --pedantic --tag-display-limit 0 "$deb"
 
 mkdir "$work/root"
 dpkg-deb --extract "$deb" "$work/root"
