@@ -87,8 +87,8 @@ cp "$root/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" "$notices/
 cp "$root/usr/share/doc/mingw-w64-x86-64-dev/copyright" "$notices/mingw-w64-copyright.txt"
 cp "$root/usr/share/doc/nsis/copyright" "$notices/nsis-copyright.txt"
 debian_version() { forky dpkg-query -W -f='${source:Package} ${Version}' "$1" | tail -n 1; }
-qtbase_source="Debian's source package qt6-base $root_qt (\`apt-get source qt6-base\` on Debian forky): \
-its upstream tarball qt6-base_$qt_version+dfsg.orig.tar.xz, the Qt Company's qtbase $qt_version release \
+qtbase_source="Debian's source package qt6-base of upstream version $qt_version+dfsg (\`apt-get source qt6-base\` \
+on Debian forky, which has $root_qt): its upstream tarball qt6-base_$qt_version+dfsg.orig.tar.xz, the Qt Company's qtbase $qt_version release \
 less the files Debian leaves out, built as it is, without Debian's patches, by the recipe in qt-build-recipe.txt."
 qtsvg_source="Not a qtsvg release: a snapshot of the Qt project's development branch (dev) of October 2024, \
 module version 6.9.0-alpha1, relabelled $qt_version so that it builds against qtbase $qt_version \
