@@ -218,7 +218,7 @@ if [ -n "$shots" ]; then
     wineboot -i >/dev/null 2>&1
     wine "$installer" >/dev/null 2>&1 &
     for page in welcome licence folder start-menu finish; do
-        setup=$(window 'Setup$') || fail "no installer window on the $page page"
+        setup=$(window '^Tessaro.* Setup') || fail "no installer window on the $page page"
         xdotool windowfocus --sync "$setup" || true
         # The pages' texts and pictures are drawn a moment after the page.
         sleep 2
