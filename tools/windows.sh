@@ -90,7 +90,8 @@ debian_version() { forky dpkg-query -W -f='${source:Package} ${Version}' "$1" | 
 qtbase_source="Debian's source package qt6-base of upstream version $qt_version+dfsg (\`apt-get source qt6-base\` \
 on Debian forky, which has $root_qt): its upstream tarball qt6-base_$qt_version+dfsg.orig.tar.xz, the Qt Company's qtbase $qt_version release \
 less the files Debian leaves out, built as it is, without Debian's patches, by the recipe in qt-build-recipe.txt."
-qtsvg_source="Not a qtsvg release: a snapshot of the Qt project's development branch (dev) of October 2024, \
+qtsvg_source="Not a qtsvg release: a snapshot of the Qt project's development branch (dev) of October 2024 \
+from the Qt project's public mirror of qtsvg, \
 module version 6.9.0-alpha1, relabelled $qt_version so that it builds against qtbase $qt_version \
 (tarball qtsvg-dev-2024-10-src.tar.xz, built by the recipe in qt-build-recipe.txt)."
 
