@@ -35,7 +35,7 @@ printf '#include "util.h"\n\n#include <stdio.h>\n\nvoid greet(const char *name)\
 printf '#ifndef UTIL_H\n#define UTIL_H\n\nvoid greet(const char *name);\n\n#endif\n' >"$project/include/util.h"
 printf 'tinyproj: src/main.c src/util.c\n\tcc -Iinclude -o $@ $^\n' >"$project/Makefile"
 
-window() { timeout 20 xdotool search --sync --name "$1" | head -n 1; }
+window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
 HOME=/home/demo LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=xcb "$prefix/bin/tessaro" &
 app=$!
 wid=$(window '^Tessaro$')
