@@ -68,6 +68,9 @@ notices=$work/notices
 rm -rf "$notices" && mkdir -p "$notices"
 cp "$root/usr/share/common-licenses/LGPL-3" "$notices/LGPL-3.0-only.txt"
 cp "$root/usr/share/common-licenses/GPL-3" "$notices/GPL-3.0-only.txt"
+# Qt's copyright file names the Apache License (Apache Tika's MIME type
+# data in Qt6Core) without holding its text.
+cp "$root/usr/share/common-licenses/Apache-2.0" "$notices/Apache-2.0.txt"
 cp "$qt/sbom/qtbase-$qt_version.spdx" "$qt/sbom/qtsvg-$qt_version.spdx" "$notices/"
 cp "$toolchains/build-qt611-mingw.sh" "$notices/qt-build-recipe.txt"
 tar -xJOf "$toolchains/qtsvg-dev-2024-10-src.tar.xz" ./src/svg/XSVG_LICENSE.txt >"$notices/qtsvg-XSVG.txt"
