@@ -1,12 +1,57 @@
 # Desktop integration and packages.
 include(GNUInstallDirs)
 
+# What the release is called and when it was made: the version comes from
+# project(), and the man page, the Debian changelog, the AppStream release
+# and the installer all take both from here.
+set(TESSARO_RELEASE_DATE 2026-12-16)
+string(SUBSTRING ${TESSARO_RELEASE_DATE} 0 4 TESSARO_COPYRIGHT_YEAR)
+set(TESSARO_APPSTREAM_ID invalid.kestrin.tessaro)
+# A URL that names the release, so the picture a software centre shows is
+# the one that went with it.
+set(TESSARO_SCREENSHOT_URL
+    "${PROJECT_HOMEPAGE_URL}/raw/v${PROJECT_VERSION}/docs/screenshot.png")
+set(CPACK_PACKAGE_CONTACT "Kestrin <tessaro@kestrin.invalid>")
+
 if(UNIX AND NOT APPLE)
     install(FILES resources/tessaro.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES resources/icons/icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME tessaro.svg)
+
+    configure_file(packaging/tessaro.metainfo.xml.in
+        ${TESSARO_APPSTREAM_ID}.metainfo.xml @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${TESSARO_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+    # The man page, and the Debian changelog and copyright file, compressed
+    # as Debian wants them: gzip -9 without a name or time stamp inside, so
+    # the same source makes the same package.
+    # dpkg-parsechangelog and date(1) would do the RFC 2822 date; CMake's
+    # own string(TIMESTAMP) only formats the current time.
+    execute_process(COMMAND date -u -R -d "${TESSARO_RELEASE_DATE} 12:00"
+        OUTPUT_VARIABLE TESSARO_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+    configure_file(packaging/tessaro.1.in tessaro.1 @ONLY)
+    configure_file(packaging/debian/changelog.in debian/changelog @ONLY)
+    configure_file(packaging/debian/copyright.in debian/copyright @ONLY)
+    find_program(TESSARO_GZIP gzip REQUIRED)
+    set(gzipped "")
+    foreach(file tessaro.1 debian/changelog)
+        add_custom_command(OUTPUT ${file}.gz
+            COMMAND ${TESSARO_GZIP} -9 -n -c ${file} > ${file}.gz
+            DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${file}
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            VERBATIM)
+        list(APPEND gzipped ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz)
+    endforeach()
+    add_custom_target(tessaro_docs ALL DEPENDS ${gzipped})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaro.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+        ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+        docs/output-format.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaro)
 endif()
 
 if(WIN32)
@@ -14,10 +59,34 @@ if(WIN32)
     # libraries, the platform, style and SVG icon engine plugins (the last
     # draws the window icon), Qt's own Spanish catalogue where start-up looks
     # for it (qt.conf makes the folder itself Qt's prefix), and the MinGW
-    # runtime.
-    install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
-        $<TARGET_FILE:Qt6::Svg> DESTINATION .)
-    install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION plugins/platforms)
+    # runtime. Each file is counted to the component it comes from, whose
+    # notice THIRD-PARTY-NOTICES.txt gives: a file installed without a
+    # component has no notice, which the Windows test catches.
+    set(notice_tessaro tessaro.exe qt.conf)
+    set(notice_qtbase "")
+    set(notice_qtsvg "")
+    set(notice_qttranslations "")
+    set(notice_gcc "")
+    set(notice_winpthreads "")
+    # Installs an imported target's file into DESTINATION and counts it to
+    # COMPONENT.
+    function(tessaro_deploy_target target destination component)
+        get_target_property(file ${target} LOCATION)
+        get_filename_component(name "${file}" NAME)
+        install(FILES $<TARGET_FILE:${target}> DESTINATION ${destination})
+        if(destination STREQUAL ".")
+            set(path ${name})
+        else()
+            set(path ${destination}/${name})
+        endif()
+        set(notice_${component} ${notice_${component}} ${path} PARENT_SCOPE)
+    endfunction()
+
+    foreach(module Core Gui Widgets)
+        tessaro_deploy_target(Qt6::${module} . qtbase)
+    endforeach()
+    tessaro_deploy_target(Qt6::Svg . qtsvg)
+    tessaro_deploy_target(Qt6::QWindowsIntegrationPlugin plugins/platforms qtbase)
     # Qt 6.7 merged the Windows styles into one plugin (windowsvista and
     # windows11); before, windowsvista had its own.
     if(TARGET Qt6::QModernWindowsStylePlugin)
@@ -27,8 +96,8 @@ if(WIN32)
     else()
         message(FATAL_ERROR "Qt ${Qt6_VERSION} has no Windows style plugin")
     endif()
-    install(FILES $<TARGET_FILE:${style_plugin}> DESTINATION plugins/styles)
-    install(FILES $<TARGET_FILE:Qt6::QSvgIconPlugin> DESTINATION plugins/iconengines)
+    tessaro_deploy_target(${style_plugin} plugins/styles qtbase)
+    tessaro_deploy_target(Qt6::QSvgIconPlugin plugins/iconengines qtsvg)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qt.conf "[Paths]\nPrefix = .\n")
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
 
@@ -43,6 +112,7 @@ if(WIN32)
         NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     if(TESSARO_QTBASE_ES)
         install(FILES ${TESSARO_QTBASE_ES} DESTINATION translations)
+        list(APPEND notice_qttranslations translations/qtbase_es.qm)
     else()
         message(WARNING "qtbase_es.qm not found: the package will lack Qt's Spanish texts")
     endif()
@@ -54,15 +124,57 @@ if(WIN32)
             get_filename_component(dll_path "${dll_path}" REALPATH)
             install(FILES ${dll_path} DESTINATION .)
         endforeach()
+        list(APPEND notice_gcc libstdc++-6.dll libgcc_s_seh-1.dll)
+        list(APPEND notice_winpthreads libwinpthread-1.dll)
     endif()
+
+    # The licences. Tessaro's own, with its holder filled in, is also what
+    # the installer's licence page shows. The texts of the others come from
+    # where the build takes the components themselves, gathered into
+    # TESSARO_WINDOWS_NOTICES by the script that builds (tools/windows.sh
+    # says which file holds what); their descriptions of where Qt's sources
+    # came from are passed with them, since only that script knows which Qt
+    # it unpacked.
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSES/MIT.txt mit)
+    string(REPLACE "<year> <copyright holders>" "${TESSARO_COPYRIGHT_YEAR} Kestrin" mit "${mit}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/Tessaro-MIT.txt "${mit}")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Tessaro-MIT.txt DESTINATION LICENSES)
+    set(TESSARO_WINDOWS_NOTICES "" CACHE PATH
+        "Folder with the licence texts of what the Windows bundle ships besides Tessaro")
+    foreach(part QTBASE QTSVG QTTRANSLATIONS GCC MINGW NSIS)
+        set(TESSARO_${part}_SOURCE "(not recorded by this build)" CACHE STRING
+            "Which sources the shipped ${part} was built from, and where they are")
+    endforeach()
+    set(TESSARO_CONTACT_ADDRESS tessaro@kestrin.invalid)
+    if(TESSARO_WINDOWS_NOTICES)
+        install(DIRECTORY ${TESSARO_WINDOWS_NOTICES}/ DESTINATION LICENSES)
+    else()
+        message(WARNING "TESSARO_WINDOWS_NOTICES is not set: the bundle will lack "
+            "the licences of Qt and the compiler's runtime")
+    endif()
+    foreach(component tessaro qtbase qtsvg qttranslations gcc winpthreads)
+        list(JOIN notice_${component} " " NOTICE_FILES_${component})
+    endforeach()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpfullversion
+        OUTPUT_VARIABLE TESSARO_GCC_VERSION OUTPUT_STRIP_TRAILING_WHITESPACE)
+    configure_file(packaging/windows/THIRD-PARTY-NOTICES.txt.in THIRD-PARTY-NOTICES.txt @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
 
     set(CPACK_GENERATOR NSIS ZIP)
     set(CPACK_PACKAGE_FILE_NAME tessaro-${PROJECT_VERSION}-win64)
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_PACKAGE_NAME Tessaro)
     set(CPACK_NSIS_DISPLAY_NAME Tessaro)
+    set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_BINARY_DIR}/Tessaro-MIT.txt)
+    # The bottle throughout: the installer's and uninstaller's icons, the
+    # banner on the inner pages and the picture on the welcome and finish
+    # pages (tools/make-installer-art.sh draws them from the icon).
     set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icons/tessaro.ico)
     set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icons/tessaro.ico)
+    set(CPACK_NSIS_MUI_HEADERIMAGE ${PROJECT_SOURCE_DIR}/resources/icons/installer-header.bmp)
+    set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP ${PROJECT_SOURCE_DIR}/resources/icons/installer-welcome.bmp)
+    set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP ${PROJECT_SOURCE_DIR}/resources/icons/installer-welcome.bmp)
+    set(CPACK_NSIS_MUI_FINISHPAGE_RUN tessaro.exe)
     set(CPACK_NSIS_INSTALLED_ICON_NAME tessaro.exe)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     # A 64-bit installer for a 64-bit program: it needs no 32-bit Windows
@@ -75,12 +187,24 @@ endif()
 
 set(CPACK_PACKAGE_NAME tessaro)
 set(CPACK_PACKAGE_VENDOR "Kestrin")
-set(CPACK_PACKAGE_CONTACT "Kestrin <tessaro@kestrin.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Joins many files into one, in order, with optional path headers")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tessaro)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The extended description; CPack puts the summary on the line above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessaro is a desktop program that joins many files into one output file.
+Files are browsed on the left of its window and collected into an ordered
+list on the right: by double-click, by dragging them in from a file
+manager, or by pasting a JSON array of paths. The output keeps the list
+order or groups the files by folder and then by name, and can write each
+file's path above its contents.
+.
+A file that cannot be read is marked by a one-line placeholder instead of
+stopping the build, and an earlier output file is replaced only once the
+new one has been written completely. The window works by keyboard alone and
+with screen readers, in English and Spanish.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(NOT WIN32)
     # The SVG window icon is drawn by Qt's SVG icon engine, a plugin that no

@@ -6,8 +6,11 @@
 # real X input (three files, one with a non-ASCII name, one with CR LF line
 # ends, bytes checked) during which the DLLs it loads are exactly those of
 # its folder, then a silent uninstall that leaves nothing behind.
+# Every bundle carries the licence of every file it ships
+# (tests/support/check_notices.sh).
 # With SHOT_DIR, the build is photographed into SHOT_DIR/screenshot-windows.png
-# and done again with the system in dark mode, into screenshot-windows-dark.png.
+# and done again with the system in dark mode, into screenshot-windows-dark.png,
+# and the installer's pages into SHOT_DIR/installer-*.png.
 # Usage: tst_windows.sh WIN_BUILD_DIR [SHOT_DIR]   (as tools/windows.sh leaves it)
 set -euo pipefail
 win_build=$(cd "$1" && pwd)
@@ -35,12 +38,39 @@ expected="Qt6Core.dll Qt6Gui.dll Qt6Svg.dll Qt6Widgets.dll libgcc_s_seh-1.dll
 libstdc++-6.dll libwinpthread-1.dll plugins/iconengines/qsvgicon.dll
 plugins/platforms/qwindows.dll plugins/styles/qmodernwindowsstyle.dll qt.conf
 tessaro.exe translations/qtbase_es.qm"
-actual=$(cd "$deploy" && find . -type f | sed 's,^\./,,' | LC_ALL=C sort | tr '\n' ' ')
+actual=$(cd "$deploy" && find . -type f ! -path './LICENSES/*' ! -name THIRD-PARTY-NOTICES.txt \
+    | sed 's,^\./,,' | LC_ALL=C sort | tr '\n' ' ')
 [ "$actual" = "$(echo $expected | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')" ] \
     || fail "deploy folder holds: $actual"
 [ -f "$installer" ] || fail "no installer $installer"
-[ -f "$package/tessaro-$version-win64.zip" ] || fail "no portable .zip"
+zip=$package/tessaro-$version-win64.zip
+[ -f "$zip" ] || fail "no portable .zip"
 log "deploy folder, installer and .zip as expected"
+
+# 3. The licences of everything shipped: in the deploy folder and the .zip
+#    (the installed folder is checked once installed, below). A DLL that
+#    came in without its part's notice, or a licence file gone, must be
+#    caught: the check is first shown to catch both.
+check_notices=$here/tests/support/check_notices.sh
+bash "$check_notices" "$deploy" || fail "the deploy folder lacks notices"
+unzipped=$win_build/unzipped
+rm -rf "$unzipped" && mkdir -p "$unzipped"
+unzip -q "$zip" -d "$unzipped"
+zip_root=$(find "$unzipped" -mindepth 1 -maxdepth 1)
+[ "$(echo "$zip_root" | wc -l)" -eq 1 ] || fail "the .zip holds more than one folder: $zip_root"
+bash "$check_notices" "$zip_root" || fail "the .zip lacks notices"
+# The same files; the .zip's executable is stripped.
+[ "$(cd "$deploy" && find . -type f | LC_ALL=C sort)" = "$(cd "$zip_root" && find . -type f | LC_ALL=C sort)" ] \
+    || fail "the .zip holds other files than the deploy folder"
+probe=$win_build/notices-probe
+rm -rf "$probe" && cp -r "$deploy" "$probe"
+cp "$probe/Qt6Core.dll" "$probe/Qt6Network.dll"
+if bash "$check_notices" "$probe" >/dev/null; then fail "a DLL without a notice passed"; fi
+rm "$probe/Qt6Network.dll" "$probe/LICENSES/LGPL-3.0-only.txt"
+if bash "$check_notices" "$probe" >/dev/null; then fail "a missing licence text passed"; fi
+rm -rf "$probe" "$unzipped"
+grep -q 'relabelled' "$deploy/THIRD-PARTY-NOTICES.txt" || fail "the notices do not say what the qtsvg source is"
+log "deploy folder and .zip: every file with its notice; an unnoticed DLL and a missing text are caught"
 
 export WINEPREFIX=$win_build/wineprefix-user WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM TESSARO_WIN_QT
@@ -51,7 +81,7 @@ drive_c=$WINEPREFIX/drive_c
 
 cat > "$win_build/user.sh" <<'USER'
 set -euo pipefail
-deploy=$1; installer=$2; drive_c=$3; out=$4; shots=$5
+deploy=$1; installer=$2; drive_c=$3; out=$4; shots=$5; check_notices=$6
 fail() { echo "FAIL: $*"; exit 1; }
 log() { echo "[$(date +%T)] $*"; }
 window() { timeout 60 xdotool search --sync --name "$1" | head -n 1; }
@@ -97,6 +127,7 @@ shortcut=$(find "$drive_c/ProgramData" -name 'Tessaro.lnk' | head -n 1)
 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null \
     | tr -d '\r' | grep -q 'DisplayName.*Tessaro' || fail "no uninstaller listed in Apps"
 log "installed: Program Files/Tessaro, shortcut ${shortcut#$drive_c/}, listed in Apps"
+bash "$check_notices" "$program" || fail "the installed folder lacks notices"
 
 # The installed program: a build driven by keys and clicks, into the output
 # folder $1, photographed into $2 (filled in) and $3 (built); the rest are
@@ -180,6 +211,34 @@ if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 
     fail "still listed in Apps"
 fi
 log "uninstalled: nothing left in Program Files, no shortcut, not listed"
+
+# The installer as a person sees it, page by page (Enter takes the default
+# button: Next, I Agree, Install, Finish), photographed into the shots.
+if [ -n "$shots" ]; then
+    wineboot -i >/dev/null 2>&1
+    wine "$installer" >/dev/null 2>&1 &
+    for page in welcome licence folder start-menu finish; do
+        setup=$(window '^Tessaro.* Setup') || fail "no installer window on the $page page"
+        xdotool windowfocus --sync "$setup" || true
+        # The pages' texts and pictures are drawn a moment after the page.
+        sleep 2
+        eval "$(xdotool getwindowgeometry --shell "$setup" | sed 's/^/S_/')"
+        import -window root -crop "${S_WIDTH}x${S_HEIGHT}+${S_X}+${S_Y}" +repage \
+            "$shots/installer-$page.png"
+        log "installer: $page page photographed"
+        [ "$page" = finish ] && break
+        xdotool key Return
+        # Installing takes the files page by itself on to the finish page.
+        [ "$page" = start-menu ] && sleep 8
+    done
+    # Finish; a program it starts ends with the Wine server.
+    xdotool key Return
+    sleep 2
+    wineserver -k; wineserver -w || true
+    wineboot -i >/dev/null 2>&1
+    wine 'C:\Program Files\Tessaro\Uninstall.exe' /S
+    wineserver -w
+fi
 wineserver -k || true
 USER
 
@@ -193,7 +252,8 @@ printf 'ma\xc3\xb1ana sin salto' > "$e2e/ñandú.txt"
 printf 'windows\r\nline ends\r\n' > "$e2e/windows.txt"
 
 xvfb-run -a -s "-screen 0 1280x800x24" \
-    bash "$win_build/user.sh" "$deploy" "$installer" "$drive_c" 'C:\tessaro-e2e\out' "$shots"
+    bash "$win_build/user.sh" "$deploy" "$installer" "$drive_c" 'C:\tessaro-e2e\out' "$shots" \
+    "$check_notices"
 wineserver -w 2>/dev/null || true
 
 # What it loaded from its own folder is the deploy folder's every DLL, and

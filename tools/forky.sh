@@ -14,6 +14,9 @@ qt6-l10n-tools qt6-svg-dev qt6-svg-plugins qt6-translations-l10n fonts-dejavu-co
 dpkg-dev file"
 # The screen-reader test runs on this Qt too: its announcements start at 6.8.
 packages="$packages at-spi2-core python3-pyatspi openbox dbus xvfb xauth xdotool x11-utils"
+# The package's own checks: lintian on the package built here, the desktop
+# entry and the AppStream metadata.
+packages="$packages lintian appstream desktop-file-utils"
 # tools/windows.sh builds in this root too, with what it adds here, and runs
 # its commands here: tools/forky.sh --run COMMAND...
 packages="$packages ${FORKY_EXTRA_PACKAGES:-}"

@@ -10,6 +10,7 @@ qt6-translations-l10n libgl-dev
 xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core clang-format clang-tidy
 librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file python3
 at-spi2-core python3-pyatspi openbox dbus
+reuse lintian appstream desktop-file-utils
 ${TESSARO_EXTRA_PACKAGES:-}"
 
 missing=""

@@ -35,7 +35,7 @@ stage() {
     stage_start=$now
 }
 
-TESSARO_EXTRA_PACKAGES="wine wine64 locales" "$here/tools/setup.sh"
+TESSARO_EXTRA_PACKAGES="wine wine64 locales unzip" "$here/tools/setup.sh"
 export FORKY_ROOT="$root" FORKY_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix nsis"
 forky() { "$here/tools/forky.sh" --run "$@"; }
 # Makes the root if it is missing and adds the compiler and NSIS to it.
@@ -58,6 +58,46 @@ mkdir -p "$work/src"
     | tar -C "$work/src" -xf -
 stage "unpacking Qt $qt_version and copying the source"
 
+# The licence texts of everything the bundles ship besides Tessaro, taken
+# from where each part itself comes from: Qt's licences and bill of
+# materials from the Qt that is unpacked, its recipe and the qtsvg snapshot
+# from beside it, and from the root the copyright files Debian keeps for
+# the same qtbase source, Qt's catalogues, the compiler's runtime, the
+# MinGW-w64 libraries and NSIS.
+notices=$work/notices
+rm -rf "$notices" && mkdir -p "$notices"
+cp "$root/usr/share/common-licenses/LGPL-3" "$notices/LGPL-3.0-only.txt"
+cp "$root/usr/share/common-licenses/GPL-3" "$notices/GPL-3.0-only.txt"
+# Qt's copyright file names the Apache License (Apache Tika's MIME type
+# data in Qt6Core) without holding its text.
+cp "$root/usr/share/common-licenses/Apache-2.0" "$notices/Apache-2.0.txt"
+cp "$qt/sbom/qtbase-$qt_version.spdx" "$qt/sbom/qtsvg-$qt_version.spdx" "$notices/"
+cp "$toolchains/build-qt611-mingw.sh" "$notices/qt-build-recipe.txt"
+tar -xJOf "$toolchains/qtsvg-dev-2024-10-src.tar.xz" ./src/svg/XSVG_LICENSE.txt >"$notices/qtsvg-XSVG.txt"
+tar -xJOf "$toolchains/qtsvg-dev-2024-10-src.tar.xz" ./LICENSES/Qt-GPL-exception-1.0.txt \
+    >"$notices/Qt-GPL-exception-1.0.txt"
+# Debian's record is of its own qt6-base: it speaks for the Windows Qt only
+# when that was made from the same upstream version.
+root_qt=$(forky dpkg-query -W -f='${Version}' libqt6core6t64 | tail -n 1)
+case $root_qt in
+    "$qt_version"+dfsg-*) ;;
+    *) echo "windows: the root's qt6-base is $root_qt, not $qt_version: its copyright file does not describe the Windows Qt" >&2
+       exit 1 ;;
+esac
+cp "$root/usr/share/doc/libqt6core6t64/copyright" "$notices/qtbase-copyright.txt"
+cp "$root/usr/share/doc/qt6-translations-l10n/copyright" "$notices/qttranslations-copyright.txt"
+cp "$root/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" "$notices/gcc-runtime-copyright.txt"
+cp "$root/usr/share/doc/mingw-w64-x86-64-dev/copyright" "$notices/mingw-w64-copyright.txt"
+cp "$root/usr/share/doc/nsis/copyright" "$notices/nsis-copyright.txt"
+debian_version() { forky dpkg-query -W -f='${source:Package} ${Version}' "$1" | tail -n 1; }
+qtbase_source="Debian's source package qt6-base of upstream version $qt_version+dfsg (\`apt-get source qt6-base\` \
+on Debian forky, which has $root_qt): its upstream tarball qt6-base_$qt_version+dfsg.orig.tar.xz, the Qt Company's qtbase $qt_version release \
+less the files Debian leaves out, built as it is, without Debian's patches, by the recipe in qt-build-recipe.txt."
+qtsvg_source="Not a qtsvg release: a snapshot of the Qt project's development branch (dev) of October 2024 \
+from the Qt project's public mirror of qtsvg, \
+module version 6.9.0-alpha1, relabelled $qt_version so that it builds against qtbase $qt_version \
+(tarball qtsvg-dev-2024-10-src.tar.xz, built by the recipe in qt-build-recipe.txt)."
+
 log=$work/build.log
 status=0
 forky sh -c '
@@ -68,13 +108,21 @@ forky sh -c '
         -DCMAKE_PREFIX_PATH="$2" -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_BUILD_TYPE=Release -DTESSARO_BUILD_BENCH=OFF \
-        -DCMAKE_CROSSCOMPILING_EMULATOR="$src/tools/wine-run.sh"
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$src/tools/wine-run.sh" \
+        -DTESSARO_WINDOWS_NOTICES="$1/notices" \
+        -DTESSARO_QTBASE_SOURCE="$3" -DTESSARO_QTSVG_SOURCE="$4" \
+        -DTESSARO_QTTRANSLATIONS_SOURCE="$5" -DTESSARO_GCC_SOURCE="$6" \
+        -DTESSARO_MINGW_SOURCE="$7" -DTESSARO_NSIS_SOURCE="$8"
     cmake --build "$build" --parallel 2
     # The MinGW runtime the tests run with, the one the deploy folder gets.
     rm -rf "$1/runtime" && mkdir "$1/runtime"
     for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
         cp "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")" "$1/runtime/"
-    done' sh "$work" "$qt" >"$log" 2>&1 || status=$?
+    done' sh "$work" "$qt" "$qtbase_source" "$qtsvg_source" \
+    "Debian forky's $(debian_version qt6-translations-l10n)." \
+    "Debian forky's $(debian_version gcc-mingw-w64-x86-64-posix-runtime)." \
+    "Debian forky's $(debian_version mingw-w64-x86-64-dev)." \
+    "Debian forky's $(debian_version nsis)." >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ] || grep -i 'warning' "$log"; then
     cat "$log"
     echo "windows: the build failed or printed warnings" >&2
