@@ -12,14 +12,18 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QWindow>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -221,10 +225,12 @@ void tst_Startup::styleInUseDrawsItsGlyphs()
     QApplication::setStyle(before);
 }
 
-// Run under several screen sizes (see the CTest entries): the window is
-// built at its designed size and only shrinks where the screen is smaller;
-// every control, and the status line after a build into a deep folder, is
-// then on screen.
+// Run under several screen sizes and scale factors (see the CTest
+// entries): the window is built at its designed size and only shrinks where
+// the screen is smaller; its contents scroll only where the screen is
+// smaller than their minimum size. Every control, and the status line after
+// a build into a deep folder, is then on screen, or comes into view when it
+// takes the focus (or, for the progress bar, when scrolled to).
 void tst_Startup::fitToScreen()
 {
     QTemporaryDir home;
@@ -232,6 +238,8 @@ void tst_Startup::fitToScreen()
     qputenv("HOME", QFile::encodeName(home.path()));
     MainWindow window;
     QCOMPARE(window.size(), QSize(1040, 640));
+    QWidget *const designed = window.centralWidget();
+    const QSize minimum = designed->minimumSizeHint();
 
     const QRect available = window.screen()->availableGeometry();
     const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -240,8 +248,25 @@ void tst_Startup::fitToScreen()
         QCOMPARE(window.size(), QSize(1040, 640));
     else
         QVERIFY(window.width() < 1040 || window.height() < 640);
+
+    QMargins frame = window.windowHandle()->frameMargins();
+    if (frame.isNull())
+        frame.setTop(titleBar);
+    const QSize room = available.size().shrunkBy(frame);
+    const bool cramped = minimum.width() > room.width() || minimum.height() > room.height();
+    auto *scrollArea = window.findChild<QScrollArea *>(u"fitScrollArea"_s);
+    if (cramped) {
+        QVERIFY(scrollArea);
+        QCOMPARE(window.centralWidget(), scrollArea);
+        QCOMPARE(scrollArea->widget(), designed);
+    } else {
+        // Nothing above the designed contents.
+        QCOMPARE(scrollArea, nullptr);
+        QCOMPARE(window.centralWidget(), designed);
+        QVERIFY(qobject_cast<QSplitter *>(designed->layout()->itemAt(1)->widget()));
+    }
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 
     QString deep = home.filePath(u"out"_s);
     while (deep.size() < 200)
@@ -256,6 +281,9 @@ void tst_Startup::fitToScreen()
         QCOMPARE(answerer.seen().first().title, u"Done"_s);
     }
     QCoreApplication::processEvents();
+    // The closed box leaves no window active here; a user's click would.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 
     const QRect onScreen = window.frameGeometry();
     QVERIFY2(available.contains(onScreen), "the window, frame and all, fits the screen");
@@ -270,7 +298,24 @@ void tst_Startup::fitToScreen()
         if (!control->isVisible())
             continue; // scroll bar buttons and the like
         const QRect global(control->mapToGlobal(QPoint(0, 0)), control->size());
-        QVERIFY2(onScreen.contains(global), qPrintable(control->objectName()));
+        if (!scrollArea) {
+            QVERIFY2(onScreen.contains(global), qPrintable(control->objectName()));
+            continue;
+        }
+        if (control->focusPolicy() == Qt::NoFocus)
+            scrollArea->ensureWidgetVisible(control);
+        else
+            control->setFocus(Qt::TabFocusReason);
+        const QWidget *viewport = scrollArea->viewport();
+        const QRect view(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        QVERIFY(onScreen.contains(view));
+        const QRect shown(control->mapToGlobal(QPoint(0, 0)), control->size());
+        const QRect seen = shown & view;
+        // All of it, or as much as the view holds where it is larger.
+        QVERIFY2(seen.width() >= qMin(shown.width(), view.width()),
+                 qPrintable(control->objectName()));
+        QVERIFY2(seen.height() >= qMin(shown.height(), view.height()),
+                 qPrintable(control->objectName()));
     }
 }
 
