@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "startup.h"
 #include "testhelpers.h"
+#include "windowfitter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QWindow>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -249,10 +249,10 @@ void tst_Startup::fitToScreen()
     else
         QVERIFY(window.width() < 1040 || window.height() < 640);
 
-    QMargins frame = window.windowHandle()->frameMargins();
-    if (frame.isNull())
-        frame.setTop(titleBar);
-    const QSize room = available.size().shrunkBy(frame);
+    const auto *fitter = window.findChild<WindowFitter *>();
+    QVERIFY(fitter);
+    const QSize room = fitter->room();
+    QVERIFY(room.width() <= available.width() && room.height() < available.height());
     const bool cramped = minimum.width() > room.width() || minimum.height() > room.height();
     auto *scrollArea = window.findChild<QScrollArea *>(u"fitScrollArea"_s);
     if (cramped) {

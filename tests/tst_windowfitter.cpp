@@ -6,9 +6,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -65,18 +63,6 @@ private slots:
     void contentsComeBackOut();
     void focusScrollsIntoView();
     void tabOrderUnchanged();
-
-private:
-    // The available area less the frame, or less a title bar where the
-    // platform does not know the frame.
-    static QSize room(QWidget &window)
-    {
-        window.winId();
-        QMargins frame = window.windowHandle()->frameMargins();
-        if (frame.isNull())
-            frame.setTop(window.style()->pixelMetric(QStyle::PM_TitleBarHeight));
-        return window.screen()->availableGeometry().size().shrunkBy(frame);
-    }
 };
 
 void tst_WindowFitter::wrapsOnlyWhenCramped_data()
@@ -104,11 +90,11 @@ void tst_WindowFitter::wrapsOnlyWhenCramped()
     QFETCH(bool, scrolls);
 
     Fixture fixture(QSize(1, 1));
-    const QSize room = this->room(fixture.window);
+    WindowFitter fitter(&fixture.window);
+    const QSize room = fitter.room();
     const QSize minimum = room + minimumOverRoom;
     fixture.contents->setMinimumSize(minimum);
     fixture.window.resize(room + sizeOverRoom);
-    WindowFitter fitter(&fixture.window);
     fitter.fit();
 
     if (!scrolls) {
@@ -130,10 +116,8 @@ void tst_WindowFitter::wrapsOnlyWhenCramped()
     QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
     QVERIFY(fixture.contents->width() >= minimum.width());
     QVERIFY(fixture.contents->height() >= minimum.height());
-    QCOMPARE(area->horizontalScrollBar()->isVisible(),
-             minimum.width() > area->viewport()->width());
-    QCOMPARE(area->verticalScrollBar()->isVisible(),
-             minimum.height() > area->viewport()->height());
+    QCOMPARE(area->horizontalScrollBar()->isVisible(), minimum.width() > area->viewport()->width());
+    QCOMPARE(area->verticalScrollBar()->isVisible(), minimum.height() > area->viewport()->height());
 }
 
 void tst_WindowFitter::contentsComeBackOut()

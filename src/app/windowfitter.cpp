@@ -11,7 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-WindowFitter::WindowFitter(QWidget *window) : QObject(window), window(window)
+WindowFitter::WindowFitter(QWidget *window)
+    : QObject(window)
+    , window(window)
 {
     setObjectName(u"windowFitter"_s);
     // The native window must exist for its screen and frame to be known.
@@ -35,7 +37,7 @@ void WindowFitter::fit()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QSize room = this->room(available);
+    const QSize room = this->room();
     if (auto *mainWindow = qobject_cast<QMainWindow *>(window)) {
         const QSize needed = contentsMinimum();
         const bool cramped = needed.width() > room.width() || needed.height() > room.height();
@@ -64,6 +66,12 @@ bool WindowFitter::eventFilter(QObject *watched, QEvent *event)
         // window is on screen: the window is fitted again with it, once.
         placedSinceShown = true;
         QMetaObject::invokeMethod(this, &WindowFitter::fit, Qt::QueuedConnection);
+    } else if (scroller && watched == scroller->viewport() && event->type() == QEvent::Resize) {
+        // The focused control stays in view as the window changes size; the
+        // scroll bars know the new size only once the view has handled it.
+        QMetaObject::invokeMethod(
+                this, [this] { scrollIntoView(QApplication::focusWidget()); },
+                Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -72,8 +80,8 @@ void WindowFitter::followScreen(QScreen *screen)
 {
     disconnect(screenConnection);
     if (screen)
-        screenConnection = connect(screen, &QScreen::availableGeometryChanged, this,
-                                   &WindowFitter::fit);
+        screenConnection =
+                connect(screen, &QScreen::availableGeometryChanged, this, &WindowFitter::fit);
 }
 
 void WindowFitter::keepOnScreen(const QRect &available)
@@ -84,8 +92,11 @@ void WindowFitter::keepOnScreen(const QRect &available)
     window->move(available.topLeft());
 }
 
-QSize WindowFitter::room(const QRect &available) const
+QSize WindowFitter::room() const
 {
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return window->size();
     // Where the platform knows the frame it says so once the native window
     // exists or once it is on screen; until then room is left for at least
     // a title bar, so that the bottom row stays on screen.
@@ -93,7 +104,10 @@ QSize WindowFitter::room(const QRect &available) const
     QMargins frame = handle ? handle->frameMargins() : QMargins();
     if (frame.isNull())
         frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    return available.size().shrunkBy(frame);
+    // Scaled, a frame of one screen pixel can round down to none.
+    if (window->devicePixelRatio() != 1.0)
+        frame += QMargins(1, 1, 1, 1);
+    return screen->availableGeometry().size().shrunkBy(frame);
 }
 
 // The smallest size the window's own layout allows its contents, whether
@@ -102,8 +116,8 @@ QSize WindowFitter::contentsMinimum() const
 {
     const auto *mainWindow = qobject_cast<const QMainWindow *>(window);
     const QWidget *contents = scroller ? scroller->widget()
-            : mainWindow                ? mainWindow->centralWidget()
-                                        : nullptr;
+            : mainWindow               ? mainWindow->centralWidget()
+                                       : nullptr;
     if (!contents)
         return window->minimumSizeHint().expandedTo(window->minimumSize());
     return contents->minimumSizeHint().expandedTo(contents->minimumSize());
@@ -121,8 +135,11 @@ void WindowFitter::scrollIntoView(QWidget *focused)
     scroller->ensureVisible(control.center().x(), control.center().y(),
                             qMin(control.width() / 2 + spacing, view.width() / 2),
                             qMin(control.height() / 2 + spacing, view.height() / 2));
-    // A text field's cursor stays in view too.
-    scroller->ensureWidgetVisible(focused, spacing, spacing);
+    // Of a control larger than the view, where it has one, its text cursor
+    // or current item is what must be seen.
+    const bool larger = control.width() > view.width() || control.height() > view.height();
+    if (larger && !focused->inputMethodQuery(Qt::ImCursorRectangle).toRect().isNull())
+        scroller->ensureWidgetVisible(focused, spacing, spacing);
 }
 
 void WindowFitter::wrapContents(QMainWindow *mainWindow)
@@ -138,6 +155,7 @@ void WindowFitter::wrapContents(QMainWindow *mainWindow)
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setWidget(contents);
+    area->viewport()->installEventFilter(this);
     mainWindow->setCentralWidget(area);
     scroller = area;
     // The window's minimum follows its new contents before it is resized.

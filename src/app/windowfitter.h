@@ -33,13 +33,15 @@ public:
     // The scroll area around the contents while they need one.
     QScrollArea *scrollArea() const;
 
+    // The largest size the window may take on its screen, frame excluded.
+    QSize room() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followScreen(QScreen *screen);
     void keepOnScreen(const QRect &available);
-    QSize room(const QRect &available) const;
     QSize contentsMinimum() const;
     void scrollIntoView(QWidget *focused);
     void wrapContents(QMainWindow *mainWindow);
