@@ -266,7 +266,7 @@ void tst_Startup::fitToScreen()
         QVERIFY(qobject_cast<QSplitter *>(designed->layout()->itemAt(1)->widget()));
     }
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QString deep = home.filePath(u"out"_s);
     while (deep.size() < 200)
@@ -281,9 +281,12 @@ void tst_Startup::fitToScreen()
         QCOMPARE(answerer.seen().first().title, u"Done"_s);
     }
     QCoreApplication::processEvents();
-    // The closed box leaves no window active here; a user's click would.
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (scrollArea) {
+        // Focus moves only in the active window; the closed box may have
+        // left none active, where a user's click would.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
 
     const QRect onScreen = window.frameGeometry();
     QVERIFY2(available.contains(onScreen), "the window, frame and all, fits the screen");

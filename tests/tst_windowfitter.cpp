@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,7 @@ private slots:
     void contentsComeBackOut();
     void focusScrollsIntoView();
     void tabOrderUnchanged();
+    void followsTheScreen();
 };
 
 void tst_WindowFitter::wrapsOnlyWhenCramped_data()
@@ -207,6 +209,31 @@ void tst_WindowFitter::tabOrderUnchanged()
         visited.append(QApplication::focusWidget()->objectName());
     }
     QCOMPARE(visited, expected);
+}
+
+// The screen's available area changing, or the window moving to another
+// screen, fits the window again. The offscreen screen cannot shrink: the
+// contents grow instead.
+void tst_WindowFitter::followsTheScreen()
+{
+    Fixture fixture(QSize(300, 200));
+    WindowFitter fitter(&fixture.window);
+    fitter.fit();
+    fixture.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.window));
+    QCOMPARE(fitter.scrollArea(), nullptr);
+    QScreen *screen = fixture.window.screen();
+
+    fixture.contents->setMinimumSize(2000, 2000);
+    emit screen->availableGeometryChanged(screen->availableGeometry());
+    QVERIFY(fitter.scrollArea());
+    QVERIFY(fixture.window.width() <= fitter.room().width());
+    QVERIFY(fixture.window.height() <= fitter.room().height());
+
+    fixture.contents->setMinimumSize(300, 200);
+    emit fixture.window.windowHandle()->screenChanged(screen);
+    QCOMPARE(fitter.scrollArea(), nullptr);
+    QCOMPARE(fixture.window.centralWidget(), fixture.contents);
 }
 
 QTEST_MAIN(tst_WindowFitter)
