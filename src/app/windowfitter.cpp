@@ -169,6 +169,8 @@ void WindowFitter::unwrapContents(QMainWindow *mainWindow)
     QWidget *focused = mainWindow->focusWidget();
     QWidget *contents = scroller->takeWidget();
     scroller = nullptr;
+    if (!contents)
+        return;
     // The scroll area painted the contents' background; the window does.
     contents->setAutoFillBackground(false);
     // Replacing the central widget deletes the now empty scroll area.
