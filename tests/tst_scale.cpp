@@ -201,8 +201,11 @@ void tst_Scale::tabShowsEveryControl()
                              progressBar->height());
             QVERIFY2(shown(progressBar, &need), "the progress bar beside \"Build Output\"");
             const QByteArray shot = qgetenv("TESSARO_SCALE_SHOT");
-            if (!shot.isEmpty())
+            if (!shot.isEmpty()) {
+                // What the screen shows once the scrolled view is drawn.
+                window->repaint();
                 QVERIFY(window->screen()->grabWindow(0).save(QFile::decodeName(shot)));
+            }
         }
         QVERIFY(xdotool({ u"key"_s, u"Tab"_s }));
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != now, 10000);
