@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "startup.h"
 #include "testhelpers.h"
+#include "windowfitter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,10 +13,13 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -221,10 +225,12 @@ void tst_Startup::styleInUseDrawsItsGlyphs()
     QApplication::setStyle(before);
 }
 
-// Run under several screen sizes (see the CTest entries): the window is
-// built at its designed size and only shrinks where the screen is smaller;
-// every control, and the status line after a build into a deep folder, is
-// then on screen.
+// Run under several screen sizes and scale factors (see the CTest
+// entries): the window is built at its designed size and only shrinks where
+// the screen is smaller; its contents scroll only where the screen is
+// smaller than their minimum size. Every control, and the status line after
+// a build into a deep folder, is then on screen, or comes into view when it
+// takes the focus (or, for the progress bar, when scrolled to).
 void tst_Startup::fitToScreen()
 {
     QTemporaryDir home;
@@ -232,6 +238,8 @@ void tst_Startup::fitToScreen()
     qputenv("HOME", QFile::encodeName(home.path()));
     MainWindow window;
     QCOMPARE(window.size(), QSize(1040, 640));
+    QWidget *const designed = window.centralWidget();
+    const QSize minimum = designed->minimumSizeHint();
 
     const QRect available = window.screen()->availableGeometry();
     const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -240,6 +248,23 @@ void tst_Startup::fitToScreen()
         QCOMPARE(window.size(), QSize(1040, 640));
     else
         QVERIFY(window.width() < 1040 || window.height() < 640);
+
+    const auto *fitter = window.findChild<WindowFitter *>();
+    QVERIFY(fitter);
+    const QSize room = fitter->room();
+    QVERIFY(room.width() <= available.width() && room.height() < available.height());
+    const bool cramped = minimum.width() > room.width() || minimum.height() > room.height();
+    auto *scrollArea = window.findChild<QScrollArea *>(u"fitScrollArea"_s);
+    if (cramped) {
+        QVERIFY(scrollArea);
+        QCOMPARE(window.centralWidget(), scrollArea);
+        QCOMPARE(scrollArea->widget(), designed);
+    } else {
+        // Nothing above the designed contents.
+        QCOMPARE(scrollArea, nullptr);
+        QCOMPARE(window.centralWidget(), designed);
+        QVERIFY(qobject_cast<QSplitter *>(designed->layout()->itemAt(1)->widget()));
+    }
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -256,6 +281,12 @@ void tst_Startup::fitToScreen()
         QCOMPARE(answerer.seen().first().title, u"Done"_s);
     }
     QCoreApplication::processEvents();
+    if (scrollArea) {
+        // Focus moves only in the active window; the closed box may have
+        // left none active, where a user's click would.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
 
     const QRect onScreen = window.frameGeometry();
     QVERIFY2(available.contains(onScreen), "the window, frame and all, fits the screen");
@@ -270,7 +301,24 @@ void tst_Startup::fitToScreen()
         if (!control->isVisible())
             continue; // scroll bar buttons and the like
         const QRect global(control->mapToGlobal(QPoint(0, 0)), control->size());
-        QVERIFY2(onScreen.contains(global), qPrintable(control->objectName()));
+        if (!scrollArea) {
+            QVERIFY2(onScreen.contains(global), qPrintable(control->objectName()));
+            continue;
+        }
+        if (control->focusPolicy() == Qt::NoFocus)
+            scrollArea->ensureWidgetVisible(control);
+        else
+            control->setFocus(Qt::TabFocusReason);
+        const QWidget *viewport = scrollArea->viewport();
+        const QRect view(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        QVERIFY(onScreen.contains(view));
+        const QRect shown(control->mapToGlobal(QPoint(0, 0)), control->size());
+        const QRect seen = shown & view;
+        // All of it, or as much as the view holds where it is larger.
+        QVERIFY2(seen.width() >= qMin(shown.width(), view.width()),
+                 qPrintable(control->objectName()));
+        QVERIFY2(seen.height() >= qMin(shown.height(), view.height()),
+                 qPrintable(control->objectName()));
     }
 }
 

@@ -1,15 +1,14 @@
 #include "startup.h"
+#include "windowfitter.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QScreen>
 #include <QStyle>
 #include <QTranslator>
 #include <QWidget>
-#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -83,21 +82,10 @@ void useStyleWithGlyphs()
 
 void fitToScreen(QWidget &window)
 {
-    const QScreen *screen = window.screen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    // Where the platform knows the frame before the window is shown it says
-    // so once the native window exists; otherwise room is left for at least
-    // a title bar, so that the bottom row stays on screen.
-    window.winId();
-    QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
-    frame.setTop(qMax(frame.top(), window.style()->pixelMetric(QStyle::PM_TitleBarHeight)));
-    const QSize room = available.size().shrunkBy(frame);
-    if (window.width() <= room.width() && window.height() <= room.height())
-        return;
-    window.resize(window.size().boundedTo(room));
-    window.move(available.topLeft());
+    auto *fitter = window.findChild<WindowFitter *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!fitter)
+        fitter = new WindowFitter(&window);
+    fitter->fit();
 }
 
 } // namespace Startup

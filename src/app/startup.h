@@ -46,6 +46,9 @@ void useStyleWithGlyphs();
 
 // Shrinks a window that has not been shown yet to the available area of its
 // screen where that is smaller than the window, and moves it into that area.
+// Where even the window's minimum size is larger than that area, a main
+// window's contents become scrollable. The window keeps fitting its screen
+// for as long as it exists (see WindowFitter).
 void fitToScreen(QWidget &window);
 
 } // namespace Startup

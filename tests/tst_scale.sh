@@ -1,0 +1,96 @@
+#!/bin/bash
+# The window at the scale factors of people who enlarge everything, on
+# screens from small to large: on a real X server with a window manager, the
+# installed program must lie within the screen's work area, and the window as
+# main() builds it (tst_scale) must show every control when Tab reaches it
+# and build when "Build Output" is clicked or pressed by keyboard. A
+# screenshot of each size goes to SHOT_DIR for a person to look at.
+# Usage: tst_scale.sh BUILD_DIR TST_SCALE SHOT_DIR
+set -euo pipefail
+build=$1
+tst_scale=$2
+shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/support/common.sh"
+require xvfb-run xdotool openbox xprop xwininfo
+make_scratch
+install_program "$build"
+mkdir -p "$shots"
+
+cat > "$work/display.sh" <<'DISPLAY'
+set -euo pipefail
+prefix=$1; tst_scale=$2; home=$3; scale=$4; name=$5; shots=$6
+wm_log=$(mktemp)
+start_wm() {
+    openbox --sm-disable >>"$wm_log" 2>&1 &
+    wm=$!
+}
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_wm
+for _ in $(seq 200); do
+    wm_up && break
+    # A window manager that gave up while the display was starting goes again.
+    kill -0 "$wm" 2>/dev/null || start_wm
+    sleep 0.1
+done
+wm_up || { echo "FAIL: openbox never managed the display"; cat "$wm_log"; exit 1; }
+
+export HOME=$home LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale
+
+# The installed program, as a user starts it: its frame, in the screen's
+# pixels, within the work area the window manager gives.
+"$prefix/bin/tessaro" &
+app=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tessaro$' | head -n 1)
+read -r _ _ area_w area_h _ < <(xprop -root _NET_WORKAREA | tr -d ',' | cut -d= -f2)
+frame=
+inside=no
+for _ in $(seq 100); do
+    extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS | cut -s -d= -f2 | tr -d ',')
+    geometry=$(xwininfo -id "$wid")
+    x=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$geometry")
+    y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$geometry")
+    w=$(awk '/^  Width/ { print $NF }' <<<"$geometry")
+    h=$(awk '/^  Height/ { print $NF }' <<<"$geometry")
+    if [ -n "$extents" ]; then
+        read -r left right top bottom <<<"$extents"
+        frame="$((x - left)),$((y - top)) to $((x + w + right)),$((y + h + bottom))"
+        if [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] \
+            && [ $((x + w + right)) -le "$area_w" ] && [ $((y + h + bottom)) -le "$area_h" ]; then
+            inside=yes
+            break
+        fi
+    fi
+    sleep 0.1
+done
+echo "$name: window frame $frame in a work area of ${area_w}x${area_h}"
+if command -v import >/dev/null; then
+    import -window root "$shots/$name-start.png"
+fi
+kill "$app"
+wait "$app" 2>/dev/null || true
+[ "$inside" = yes ] || { echo "FAIL: the window is not within the work area"; exit 1; }
+
+# The window as main() builds it, driven by real input.
+status=0
+TESSARO_SCALE_SHOT="$shots/$name-build-output.png" "$tst_scale" || status=$?
+kill "$wm" 2>/dev/null || true
+rm -f "$wm_log"
+exit "$status"
+DISPLAY
+
+failed=0
+for size in 1366x768:2 1024x600:1.5 640x480:1.5 1920x1080:1 1920x1080:1.25 1920x1080:2 1920x1080:3; do
+    screen=${size%:*}
+    scale=${size#*:}
+    name="${screen}-at-${scale}"
+    home=$work/home-$name
+    mkdir -p "$home"
+    echo "== $screen at scale $scale"
+    xvfb-run -a -s "-screen 0 ${screen}x24" \
+        bash "$work/display.sh" "$prefix" "$tst_scale" "$home" "$scale" "$name" "$shots" \
+        || failed=1
+done
+echo "screenshots in $shots"
+[ "$failed" = 0 ] || { echo "FAIL"; exit 1; }
+echo "PASS"
