@@ -28,7 +28,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             absolute = path;
         } else {
             const QFileInfo info(path);
-            absolute = info.absoluteFilePath();
+            absolute = FileNames::systemSpelling(info.absoluteFilePath());
             // isFile() is false for a path that does not exist, and asks the
             // disk once where exists() and isFile() would ask twice.
             if (seen.contains(absolute) || !info.isFile())

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "addfilestolist.h"
+#include "fileidentity.h"
 #include "filelistwidget.h"
 #include "filenames.h"
 #include "outputwriter.h"
@@ -54,24 +55,6 @@ bool outputListedAsIs(const QString &outputPath, const QStringList &paths)
 {
     return paths.contains(QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath()),
                           FileNames::caseSensitivity());
-}
-
-// Whether any listed path is the existing output under another spelling or
-// through a symbolic link. Only files of the output's size can be it, so
-// most paths cost one stat and no resolving.
-bool outputListedAsOther(const QString &outputPath, const QStringList &paths)
-{
-    const QFileInfo output(outputPath);
-    if (!output.exists())
-        return false;
-    const QString canonical = output.canonicalFilePath();
-    const qint64 size = output.size();
-    const Qt::CaseSensitivity cs = FileNames::caseSensitivity();
-    return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
-        const QFileInfo info(path);
-        return info.size() == size
-                && QString::compare(info.canonicalFilePath(), canonical, cs) == 0;
-    });
 }
 
 // The wait cursor for as long as a build works; a message box must never
@@ -708,12 +691,13 @@ void MainWindow::onBuild()
     // The old output stays untouched until every byte of the new one is
     // written into a temporary file beside it. Where no temporary file can
     // be made there, the output is written in place, and so every listed
-    // path is compared with it first; otherwise an input that turns out to
-    // be the output is recognised as it is opened.
+    // path is compared with it by identity before it is cut short; either
+    // way an input that turns out to be the output is recognised as it is
+    // opened.
     QSaveFile output(outPath);
     const bool replaceWhole = output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if ((!replaceWhole || !OutputWriter::canIdentifyInputs())
-        && outputListedAsOther(outPath, paths)) {
+        && FileIdentity::listed(outPath, paths)) {
         busy.restore();
         refuseListedOutput();
         return;
@@ -741,8 +725,7 @@ void MainWindow::onBuild()
     progressBar->setValue(0);
 
     OutputWriter writer(&output);
-    if (replaceWhole)
-        writer.refuseInput(outPath);
+    writer.refuseInput(outPath);
 
     // Painting the bar costs more than copying a small file, so it moves a
     // few dozen times a second rather than once per file.
