@@ -33,6 +33,7 @@
 #include "syscallshim.h"
 
 #include <linux/fs.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #endif
 #ifdef Q_OS_WIN
@@ -117,7 +118,8 @@ private slots:
     void listedOutputRefused();
 #ifdef Q_OS_LINUX
     void readErrorAfterOpen();
-    void outputLinkedFromImmutableFolder();
+    void outputLinkedFromLockedFolder_data();
+    void outputLinkedFromLockedFolder();
     void pipeSwappedInWhileOpening();
     void inputCutAfterKernelCopy();
 #endif
@@ -699,11 +701,25 @@ void tst_Build::readErrorAfterOpen()
              u"Wrote 2 files to "_s + path(u"out/output.txt"_s));
 }
 
-// Where no temporary file can be made beside the output, the output is
-// written in place: a hard link to it among the inputs is refused before
-// the output is cut short, or the build would read what it writes.
-void tst_Build::outputLinkedFromImmutableFolder()
+void tst_Build::outputLinkedFromLockedFolder_data()
 {
+    QTest::addColumn<bool>("immutable");
+
+    // Qt writes in place when making the temporary file is not permitted
+    // to the user; root is made an ordinary user for the build's file
+    // accesses, as the folder would not stop it otherwise.
+    QTest::newRow("folder the user may not write to") << false;
+    // Not even root may make a file there, and Qt does not write in place.
+    QTest::newRow("immutable folder") << true;
+}
+
+// Where no temporary file can be made beside the output, a hard link to it
+// among the inputs is refused before the output is cut short: written in
+// place, the build would read what it writes.
+void tst_Build::outputLinkedFromLockedFolder()
+{
+    QFETCH(bool, immutable);
+
     const QString output = path(u"out/output.txt"_s);
     const QByteArray earlier = "earlier output, kept\n";
     QVERIFY(writeFile(output, earlier));
@@ -714,17 +730,39 @@ void tst_Build::outputLinkedFromImmutableFolder()
     addFilesToList(m_list, { path(u"in/hl"_s) });
     QCOMPARE(m_list->count(), 2);
 
-    if (!setImmutable(path(u"out"_s), true))
-        QSKIP("the file system keeps no immutable flag, or it may not be set here");
-    const auto mutableAgain = qScopeGuard([&] { setImmutable(path(u"out"_s), false); });
+    const QString out = path(u"out"_s);
+    const QFile::Permissions openFolder = QFile::permissions(m_dir.path());
+    const auto restore = qScopeGuard([&] {
+        ::setfsuid(::geteuid());
+        setImmutable(out, false);
+        QFile::setPermissions(out, openFolder);
+        QFile::setPermissions(m_dir.path(), openFolder);
+    });
+    if (immutable) {
+        if (!setImmutable(out, true))
+            QSKIP("the file system keeps no immutable flag, or it may not be set here");
+    } else {
+        const QFile::Permissions readAndSearch = QFile::ReadOwner | QFile::ExeOwner
+                | QFile::ReadUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(m_dir.path(), openFolder | readAndSearch));
+        QVERIFY(QFile::setPermissions(out, readAndSearch));
+        QVERIFY(QFile::setPermissions(output, QFile::permissions(output) | QFile::WriteOther));
+        if (::geteuid() == 0) {
+            constexpr uid_t Nobody = 65534;
+            ::setfsuid(Nobody);
+            if (::setfsuid(Nobody) != int(Nobody))
+                QSKIP("cannot take an ordinary user's file accesses");
+        }
+    }
     QVERIFY(!QFile(path(u"out/new"_s)).open(QIODevice::WriteOnly));
     const auto seen = build();
-    QVERIFY(setImmutable(path(u"out"_s), false));
+    ::setfsuid(::geteuid());
 
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().title, u"Output in list"_s);
     QCOMPARE(readFile(output), earlier);
-    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
+    QCOMPARE(TestHelpers::filesIn(out), QStringList { u"output.txt"_s });
     QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
 
