@@ -65,8 +65,8 @@ QByteArray missingFileText()
 // writable. False where the file system has no such flag.
 bool setImmutable(const QString &folder, bool immutable)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -1290,8 +1290,7 @@ void tst_Build::outputUnderAnotherSpelling_data()
     QTest::newRow("output folder in the device namespace")
             << u"\\\\.\\{d}\\out"_s << u"{d}\\out\\output.txt"_s;
     QTest::newRow("listed with a dot at the end") << u"{d}\\out"_s << u"{d}\\out\\output.txt."_s;
-    QTest::newRow("listed with spaces at the end")
-            << u"{d}\\out"_s << u"{d}\\out\\output.txt  "_s;
+    QTest::newRow("listed with spaces at the end") << u"{d}\\out"_s << u"{d}\\out\\output.txt  "_s;
     QTest::newRow("listed in the device namespace")
             << u"{d}\\out"_s << u"\\\\.\\{d}\\out\\output.txt"_s;
     QTest::newRow("listed in the literal namespace")

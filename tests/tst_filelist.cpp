@@ -143,7 +143,9 @@ void tst_FileList::addFiles_data()
     const QString root = m_dir.path();
     QTest::newRow("other spellings Windows reads as one file")
             << QStringList { a }
-            << QStringList { a + u"."_s, a + u" . "_s, u"//./"_s + root + u"/a.txt"_s,
+            << QStringList { a + u"."_s,
+                             a + u" . "_s,
+                             u"//./"_s + root + u"/a.txt"_s,
                              u"//?/"_s + root + u"/a.txt"_s,
                              QDir::toNativeSeparators(u"//./"_s + root + u"/a.txt."_s),
                              root + u"/folder. /../b.txt"_s }
@@ -243,8 +245,7 @@ void tst_FileList::hostileStringsAsQtSeesThem_data()
     QTest::newRow("5000 characters") << root + u"/"_s + QString(5000, u'x');
     QTest::newRow("5000 characters in short names")
             << root + u"/folder/.."_s.repeated(500) + u"/a.txt"_s;
-    QTest::newRow("outside the Basic Multilingual Plane")
-            << path(u"\U0001F600 \U0001D11E.txt"_s);
+    QTest::newRow("outside the Basic Multilingual Plane") << path(u"\U0001F600 \U0001D11E.txt"_s);
     QTest::newRow("plain file") << a;
     QTest::newRow("folder") << path(u"folder"_s);
 }

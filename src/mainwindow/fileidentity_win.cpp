@@ -38,9 +38,9 @@ bool identityOfName(const std::wstring &name, quint64 *device, quint64 *index)
 {
     // No access asked for: a file open for writing elsewhere, or one the
     // user may not read, still tells who it is.
-    const HANDLE handle = CreateFileW(name.c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+            CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     const bool known = identityOf(handle, device, index);

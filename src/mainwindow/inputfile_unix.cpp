@@ -72,8 +72,7 @@ bool InputFile::Handle::enterFolder(const QByteArray &name, int *folder, const c
     }
     closeAndForget(folderFd);
     folderName = parent.toByteArray();
-    folderFd = openRetrying(AT_FDCWD, folderName.constData(),
-                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folderFd = openRetrying(AT_FDCWD, folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     *folder = folderFd;
     return folderFd >= 0;
 }

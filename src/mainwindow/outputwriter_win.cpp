@@ -1,12 +1,11 @@
 #include "outputwriter.h"
 
 struct OutputWriter::Platform
-{
-};
+{ };
 
 OutputWriter::OutputWriter(QFileDevice *output)
-    : m_platform(std::make_unique<Platform>()),
-      m_output(output)
+    : m_platform(std::make_unique<Platform>())
+    , m_output(output)
 {
     m_pending.reserve(2 * ChunkSize);
 }
