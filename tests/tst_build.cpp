@@ -1309,6 +1309,9 @@ void tst_Build::outputUnderAnotherSpelling()
 
     const QByteArray earlier = "precious\n";
     QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
+    // Wine, for one, keeps spaces at the end of a name: another file then.
+    if (!QFileInfo::exists(listed))
+        QSKIP("this system reads the listed spelling as another file");
     listFiles({ { u"a.txt"_s, "a" } });
     m_list->addItem(new FileListItem(listed));
     setOutput(outDir, u"output.txt"_s);
