@@ -150,9 +150,10 @@ void tst_FileList::addFiles_data()
                              QDir::toNativeSeparators(u"//./"_s + root + u"/a.txt."_s),
                              root + u"/folder. /../b.txt"_s }
             << QStringList { a, b };
-    QTest::newRow("other spellings stored as Windows reads them")
-            << QStringList {} << QStringList { b + u"."_s, u"//./"_s + root + u"/c.txt"_s }
-            << QStringList { b, c };
+    QTest::newRow("other spellings of new files kept as they came")
+            << QStringList { a + u"."_s }
+            << QStringList { a, b + u"."_s, u"//./"_s + root + u"/c.txt"_s, c }
+            << QStringList { a + u"."_s, b + u"."_s, u"//./"_s + root + u"/c.txt"_s };
 #endif
 }
 

@@ -19,7 +19,7 @@ bool isCleanAbsolute(const QString &path);
 bool isRegularFile(const QString &cleanAbsolute);
 
 // The spelling under which the system itself knows an absolute path, so
-// that two spellings of one file are one entry: Windows drops dots and
+// that two spellings of one file are told to be one: Windows drops dots and
 // spaces at the end of every name and reads "\\.\" and "\\?\" before a
 // drive or a share as the plain path. Elsewhere every spelling is its own.
 QString systemSpelling(const QString &absolute);
