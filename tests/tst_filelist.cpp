@@ -33,6 +33,8 @@ private slots:
     void eachPathStatedOnce();
     void hostileStringsAsQtSeesThem_data();
     void hostileStringsAsQtSeesThem();
+    void orderIgnoringCase_data();
+    void orderIgnoringCase();
     void longestPathReachable_data();
     void longestPathReachable();
     void removeRows_data();
@@ -263,6 +265,41 @@ void tst_FileList::hostileStringsAsQtSeesThem()
     FileListWidget list;
     addFilesToList(&list, { spelling });
     QCOMPARE(list.count(), isFile ? 1 : 0);
+}
+
+void tst_FileList::orderIgnoringCase_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+
+    const QString smile = u"\U0001F600"_s, music = u"\U0001D11E"_s;
+    QTest::newRow("equal") << u"/d/a.txt"_s << u"/d/a.txt"_s;
+    QTest::newRow("case only") << u"/d/A.txt"_s << u"/d/a.txt"_s;
+    QTest::newRow("case before the difference") << u"/D/a.txt"_s << u"/d/b.txt"_s;
+    QTest::newRow("case after the difference") << u"/d/b.TXT"_s << u"/d/a.txt"_s;
+    QTest::newRow("upper against lower letter") << u"/d/B"_s << u"/d/a"_s;
+    QTest::newRow("underscore between the cases") << u"/d/_"_s << u"/d/a"_s;
+    QTest::newRow("one the start of the other") << u"/d/a"_s << u"/d/a.txt"_s;
+    QTest::newRow("empty") << QString() << u"/d"_s;
+    QTest::newRow("pairs of surrogates differing in the second")
+            << u"/d/"_s + smile << u"/d/"_s + music;
+    QTest::newRow("lone high surrogate") << u"/d/"_s + QChar(0xd83d) << u"/d/"_s + smile;
+    QTest::newRow("non-ASCII letters") << u"/d/Ñandú"_s << u"/d/ñANDÚ"_s;
+    QTest::newRow("sharp s and capital sharp s") << u"/d/ß"_s << u"/d/ẞ"_s;
+}
+
+// The grouped build's order is that of QStringView::compare() ignoring
+// case, however much of the two strings is alike.
+void tst_FileList::orderIgnoringCase()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+
+    const auto sign = [](int n) { return (n > 0) - (n < 0); };
+    QCOMPARE(sign(FileNames::compareIgnoringCase(a, b)),
+             sign(QStringView(a).compare(b, Qt::CaseInsensitive)));
+    QCOMPARE(sign(FileNames::compareIgnoringCase(b, a)),
+             sign(QStringView(b).compare(a, Qt::CaseInsensitive)));
 }
 
 void tst_FileList::longestPathReachable_data()

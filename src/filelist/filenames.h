@@ -31,6 +31,12 @@ QString systemSpelling(const QString &absolute);
 QByteArray systemName(const QString &path);
 #endif
 
+// QStringView::compare() ignoring case, with the same result, but with the
+// common beginning of the two, which in sorted paths is nearly all of them,
+// compared as plain code units rather than letter by letter through the
+// case tables.
+int compareIgnoringCase(QStringView a, QStringView b);
+
 enum class NameProblem { None, PathSeparator, TrailingDot };
 
 // Why a trimmed, non-empty name cannot be taken as it is for a file inside

@@ -35,16 +35,21 @@ struct InputFile::Handle
     Handle &operator=(const Handle &) = delete;
     ~Handle()
     {
-        closeAndForget(fd);
+        closeFile();
         closeAndForget(folderFd);
         closeAndForget(reopenFd);
     }
+
+    void closeFile();
 
     bool enterFolder(const QByteArray &name, int *folder, const char **leaf);
     int openRegular(int folder, const char *leaf, struct stat *st);
     int openChecked(int folder, const char *leaf, const struct stat &looked);
 
     int fd = -1;
+    // The descriptor that named the file it was opened through, closed with
+    // it: in one call where the two are neighbours, as they nearly always are.
+    int namingFd = -1;
     // The folder of the last path, kept open for the paths after it.
     QByteArray folderName;
     int folderFd = -1;
@@ -111,7 +116,10 @@ int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st
         opened = openChecked(folder, leaf, *st);
     }
     const int saved = errno;
-    closeAndForget(named);
+    if (opened >= 0)
+        namingFd = named;
+    else
+        closeAndForget(named);
     errno = saved;
     return opened;
 }
@@ -149,6 +157,19 @@ int InputFile::Handle::openChecked(int folder, const char *leaf, const struct st
     return opened;
 }
 
+void InputFile::Handle::closeFile()
+{
+#ifdef Q_OS_LINUX
+    if (namingFd >= 0 && fd == namingFd + 1
+        && ::close_range(unsigned(namingFd), unsigned(fd), 0) == 0) {
+        namingFd = fd = -1;
+        return;
+    }
+#endif
+    closeAndForget(namingFd);
+    closeAndForget(fd);
+}
+
 InputFile::InputFile()
     : m_handle(std::make_unique<Handle>())
 { }
@@ -180,7 +201,7 @@ bool InputFile::open(const QString &path)
 
 void InputFile::close()
 {
-    closeAndForget(m_handle->fd);
+    m_handle->closeFile();
     m_identified = false;
     m_size = 0;
 }

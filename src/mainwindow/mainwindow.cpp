@@ -107,10 +107,10 @@ void sortByFolderThenName(QStringList &paths)
         }
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        const int folder = a.folder.compare(b.folder, Qt::CaseInsensitive);
+        const int folder = FileNames::compareIgnoringCase(a.folder, b.folder);
         if (folder != 0)
             return folder < 0;
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        return FileNames::compareIgnoringCase(a.name, b.name) < 0;
     });
     QStringList sorted;
     sorted.reserve(paths.size());
