@@ -89,6 +89,12 @@ bool InputFile::Handle::enterFolder(const QByteArray &name, int *folder, const c
 // it names, and no other, is opened through /proc/self/fd.
 int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st)
 {
+    // Opened first, so that the file's two descriptors come next to each
+    // other.
+    if (!reopenTried) {
+        reopenTried = true;
+        reopenFd = openRetrying(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
     int named = openRetrying(folder, leaf, O_PATH | O_CLOEXEC);
     if (named < 0)
         return -1;
@@ -102,10 +108,6 @@ int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st
         closeAndForget(named);
         errno = 0;
         return -1;
-    }
-    if (!reopenTried) {
-        reopenTried = true;
-        reopenFd = openRetrying(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     int opened = -1;
     if (reopenFd >= 0) {
