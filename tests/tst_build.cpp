@@ -1,4 +1,5 @@
 #include "addfilestolist.h"
+#include "filelistitem.h"
 #include "filelistwidget.h"
 #include "mainwindow.h"
 #include "outputbuild.h"
@@ -12,6 +13,7 @@
 #include <QMetaMethod>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +29,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include "syscallshim.h"
+
+#include <linux/fs.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -50,6 +59,27 @@ QByteArray missingFileText()
     return qt_error_string(ENOENT).toUtf8();
 #endif
 }
+
+#ifdef Q_OS_LINUX
+// Sets or clears the immutable flag of a folder (chattr +i), which keeps
+// even root from making a file in it, while a file already there stays
+// writable. False where the file system has no such flag.
+bool setImmutable(const QString &folder, bool immutable)
+{
+    const int fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+#endif
 
 } // namespace
 
@@ -92,6 +122,13 @@ private slots:
     void listedOutputRefused();
 #ifdef Q_OS_LINUX
     void readErrorAfterOpen();
+    void outputLinkedFromLockedFolder_data();
+    void outputLinkedFromLockedFolder();
+    void pipeSwappedInWhileOpening();
+    void inputCutAfterKernelCopy();
+#endif
+#ifdef Q_OS_UNIX
+    void nulInsidePathNeverShortened();
 #endif
     void busyCursorWhileBuilding();
 
@@ -116,6 +153,8 @@ private slots:
     void windowsCases();
     void inputHeldWithoutSharing();
     void readOnlyOutput();
+    void outputUnderAnotherSpelling_data();
+    void outputUnderAnotherSpelling();
 #endif
 
 private:
@@ -624,23 +663,32 @@ void tst_Build::progressAndStatus()
 void tst_Build::writeFailureKeepsEarlierOutput_data()
 {
     QTest::addColumn<Files>("files");
+    QTest::addColumn<bool>("signalIgnored"); // SIGXFSZ ignored by the process beforehand
 
-    QTest::newRow("one large file (kernel copy)")
-            << Files { { u"big"_s, QByteArray(600 * 1024, 'b') } };
-    QTest::newRow("many small files (gathered writes)") << [] {
+    const Files many = [] {
         Files files;
         for (int i = 0; i < 300; ++i)
             files.append({ u"s%1"_s.arg(i), QByteArray(1000, char('a' + i % 26)) });
         return files;
     }();
-    QTest::newRow("file larger than the buffer")
-            << Files { { u"a"_s, "x" }, { u"chunked"_s, QByteArray(3 * 1024 * 1024, 'c') } };
+    const QList<QPair<const char *, Files>> cases {
+        { "one large file (kernel copy)", Files { { u"big"_s, QByteArray(600 * 1024, 'b') } } },
+        { "many small files (gathered writes)", many },
+        { "file larger than the buffer",
+          Files { { u"a"_s, "x" }, { u"chunked"_s, QByteArray(3 * 1024 * 1024, 'c') } } },
+    };
+    for (const auto &[name, files] : cases)
+        QTest::newRow(name) << files << true;
+    // The limit's signal, left at its default, would end the program.
+    for (const auto &[name, files] : cases)
+        QTest::addRow("%s, signal at its default", name) << files << false;
 }
 
 // A file size limit makes every write past 64 KiB fail, as a full disk does.
 void tst_Build::writeFailureKeepsEarlierOutput()
 {
     QFETCH(Files, files);
+    QFETCH(bool, signalIgnored);
 
     const QByteArray earlier = "earlier output\n";
     QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
@@ -652,13 +700,14 @@ void tst_Build::writeFailureKeepsEarlierOutput()
 
     rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto oldHandler = std::signal(SIGXFSZ, signalIgnored ? SIG_IGN : SIG_DFL);
     rlimit limited = saved;
     limited.rlim_cur = 64 * 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const auto seen = build();
     setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    // The build leaves the signal as it found it.
+    QVERIFY(std::signal(SIGXFSZ, oldHandler) == (signalIgnored ? SIG_IGN : SIG_DFL));
 
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().title, u"Write failed"_s);
@@ -683,6 +732,7 @@ void tst_Build::listedOutputRefused_data()
     QTest::newRow("other spelling of the folder") << u"out/output.txt"_s << u"out/x/.."_s << true;
 #ifdef Q_OS_UNIX
     QTest::newRow("symbolic link to the output") << u"in/link.txt"_s << u"out"_s << true;
+    QTest::newRow("hard link to the output") << u"in/hard.txt"_s << u"out"_s << true;
 #endif
     QTest::newRow("output listed, then deleted") << u"out/output.txt"_s << u"out"_s << false;
 #ifdef Q_OS_WIN
@@ -705,6 +755,9 @@ void tst_Build::listedOutputRefused()
     QVERIFY(QDir().mkpath(path(u"in"_s)));
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"out/output.txt"_s), path(u"in/link.txt"_s)));
+    QCOMPARE(::link(QFile::encodeName(path(u"out/output.txt"_s)).constData(),
+                    QFile::encodeName(path(u"in/hard.txt"_s)).constData()),
+             0);
 #endif
     listFiles({ { u"a.txt"_s, "a" } });
     QString listedPath = path(listed);
@@ -756,6 +809,152 @@ void tst_Build::readErrorAfterOpen()
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
     QCOMPARE(member<QLabel>("statusLabel")->text(),
              u"Wrote 2 files to "_s + path(u"out/output.txt"_s));
+}
+
+void tst_Build::outputLinkedFromLockedFolder_data()
+{
+    QTest::addColumn<bool>("immutable");
+
+    // Qt writes in place when making the temporary file is not permitted
+    // to the user; root is made an ordinary user for the build's file
+    // accesses, as the folder would not stop it otherwise.
+    QTest::newRow("folder the user may not write to") << false;
+    // Not even root may make a file there, and Qt does not write in place.
+    QTest::newRow("immutable folder") << true;
+}
+
+// Where no temporary file can be made beside the output, a hard link to it
+// among the inputs is refused before the output is cut short: written in
+// place, the build would read what it writes.
+void tst_Build::outputLinkedFromLockedFolder()
+{
+    QFETCH(bool, immutable);
+
+    const QString output = path(u"out/output.txt"_s);
+    const QByteArray earlier = "earlier output, kept\n";
+    QVERIFY(writeFile(output, earlier));
+    listFiles({ { u"a.txt"_s, "a" } });
+    QCOMPARE(::link(QFile::encodeName(output).constData(),
+                    QFile::encodeName(path(u"in/hl"_s)).constData()),
+             0);
+    addFilesToList(m_list, { path(u"in/hl"_s) });
+    QCOMPARE(m_list->count(), 2);
+
+    const QString out = path(u"out"_s);
+    const QFile::Permissions openFolder = QFile::permissions(m_dir.path());
+    const auto restore = qScopeGuard([&] {
+        ::setfsuid(::geteuid());
+        setImmutable(out, false);
+        QFile::setPermissions(out, openFolder);
+        QFile::setPermissions(m_dir.path(), openFolder);
+    });
+    if (immutable) {
+        if (!setImmutable(out, true))
+            QSKIP("the file system keeps no immutable flag, or it may not be set here");
+    } else {
+        const QFile::Permissions readAndSearch = QFile::ReadOwner | QFile::ExeOwner
+                | QFile::ReadUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(m_dir.path(), openFolder | readAndSearch));
+        QVERIFY(QFile::setPermissions(out, readAndSearch));
+        QVERIFY(QFile::setPermissions(output, QFile::permissions(output) | QFile::WriteOther));
+        if (::geteuid() == 0) {
+            constexpr uid_t Nobody = 65534;
+            ::setfsuid(Nobody);
+            if (::setfsuid(Nobody) != int(Nobody))
+                QSKIP("cannot take an ordinary user's file accesses");
+        }
+    }
+    QVERIFY(!QFile(path(u"out/new"_s)).open(QIODevice::WriteOnly));
+    const auto seen = build();
+    ::setfsuid(::geteuid());
+
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Output in list"_s);
+    QCOMPARE(readFile(output), earlier);
+    QCOMPARE(TestHelpers::filesIn(out), QStringList { u"output.txt"_s });
+    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+}
+
+// The path is swapped for a named pipe with a writer waiting on it right
+// after the build first looks at it: whatever the build does, it must not
+// open the pipe.
+void tst_Build::pipeSwappedInWhileOpening()
+{
+    const QString x = listFiles({ { u"swapped-x"_s, "x\n" } }).first();
+    const QByteArray name = QFile::encodeName(x);
+    std::atomic<int> writer { -1 };
+    std::thread waiting;
+    SyscallShim::afterFirstLook("swapped-x", [&] {
+        ::unlink(name.constData());
+        ::mkfifo(name.constData(), 0600);
+        waiting = std::thread([&] { writer = ::open(name.constData(), O_WRONLY | O_CLOEXEC); });
+    });
+    ModalAnswerer answerer;
+    TestHelpers::invoke(m_window.get(), "onBuild");
+    const int pipesOpened = SyscallShim::pipesOpened();
+    SyscallShim::reset();
+    const bool released = writer.load() >= 0;
+
+    // Let the writer go in any case before checking.
+    const bool swapped = waiting.joinable();
+    const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (swapped)
+        waiting.join();
+    ::close(writer);
+    ::close(reader);
+    QVERIFY2(swapped, "the build never looked at the path");
+    QCOMPARE(pipesOpened, 0);
+    QVERIFY2(!released, "the build opened the pipe");
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, u"Done"_s);
+    // Either the file that was looked at, or nothing of it.
+    const QByteArray written = readFile(path(u"out/output.txt"_s));
+    if (written != "x\n\n")
+        QCOMPARE(written, "<ERROR reading " + name + ": Not a regular file>\n\n");
+}
+
+// Log rotation copies a log and then cuts it to nothing. Cut right after
+// the kernel copied it, the input no longer holds the byte that decides
+// whether a line break is added: the bytes written do.
+void tst_Build::inputCutAfterKernelCopy()
+{
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    const QByteArray log = QByteArray(400000, 'l') + '\n';
+    const QStringList paths = listFiles({ { u"log"_s, log }, { u"next"_s, "n\n" } });
+    QVERIFY(!paths.isEmpty());
+    bool cut = false;
+    SyscallShim::afterKernelCopy([&] { cut = QFile::resize(paths.first(), 0); });
+    ModalAnswerer answerer;
+    TestHelpers::invoke(m_window.get(), "onBuild");
+    SyscallShim::reset();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, u"Done"_s);
+    if (!cut)
+        QSKIP("the kernel copied nothing here");
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), log + "\nn\n\n");
+}
+
+#endif
+
+#ifdef Q_OS_UNIX
+// The system reads a path only up to a NUL: a row holding one must not
+// open the file named by the part before it.
+void tst_Build::nulInsidePathNeverShortened()
+{
+    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    listFiles({ { u"a.txt"_s, "a" } });
+    const QString broken = path(u"in/a.txt"_s) + QChar(0) + u".png"_s;
+    m_list->addItem(new FileListItem(broken));
+    QCOMPARE(m_list->count(), 2);
+
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Done"_s);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)),
+             "a\n\n<ERROR reading " + broken.toUtf8() + ": " + qt_error_string(EINVAL).toUtf8()
+                     + ">\n\n");
 }
 
 #endif
@@ -1188,6 +1387,48 @@ void tst_Build::readOnlyOutput()
     QCOMPARE(seen.first().title, u"Write failed"_s);
     QVERIFY(!seen.first().text.isEmpty());
     QCOMPARE(readFile(output), QByteArray("old\n"));
+    QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
+}
+
+void tst_Build::outputUnderAnotherSpelling_data()
+{
+    QTest::addColumn<QString>("outDir"); // {d}: the test folder in Windows' spelling
+    QTest::addColumn<QString>("listed");
+
+    // No temporary file can be made under the device namespace, so the
+    // output is written in place there.
+    QTest::newRow("output folder in the device namespace")
+            << u"\\\\.\\{d}\\out"_s << u"{d}\\out\\output.txt"_s;
+    QTest::newRow("listed with a dot at the end") << u"{d}\\out"_s << u"{d}\\out\\output.txt."_s;
+    QTest::newRow("listed with spaces at the end") << u"{d}\\out"_s << u"{d}\\out\\output.txt  "_s;
+    QTest::newRow("listed in the device namespace")
+            << u"{d}\\out"_s << u"\\\\.\\{d}\\out\\output.txt"_s;
+    QTest::newRow("listed in the literal namespace")
+            << u"{d}\\out"_s << u"\\\\?\\{d}\\out\\output.txt"_s;
+}
+
+// Rows put in as they are, past the list's own clean-up, as the inputs of
+// a build may come: the output is recognised by the file it is.
+void tst_Build::outputUnderAnotherSpelling()
+{
+    QFETCH(QString, outDir);
+    QFETCH(QString, listed);
+    const QString folder = QDir::toNativeSeparators(m_dir.path());
+    outDir.replace(u"{d}"_s, folder);
+    listed.replace(u"{d}"_s, folder);
+
+    const QByteArray earlier = "precious\n";
+    QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
+    // Wine, for one, keeps spaces at the end of a name: another file then.
+    if (!QFileInfo::exists(listed))
+        QSKIP("this system reads the listed spelling as another file");
+    listFiles({ { u"a.txt"_s, "a" } });
+    m_list->addItem(new FileListItem(listed));
+    setOutput(outDir, u"output.txt"_s);
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Output in list"_s);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
 }
 #endif

@@ -1,5 +1,6 @@
 #include "addfilestolist.h"
 #include "filelistwidget.h"
+#include "filenames.h"
 #include "testhelpers.h"
 
 #include <QDir>
@@ -32,6 +33,10 @@ private slots:
     void relativePathStoredAsAbsolute();
     void readdAfterClearAndRemove();
     void eachPathStatedOnce();
+    void hostileStringsAsQtSeesThem_data();
+    void hostileStringsAsQtSeesThem();
+    void orderIgnoringCase_data();
+    void orderIgnoringCase();
     void longestPathReachable_data();
     void longestPathReachable();
     void removeRows_data();
@@ -66,6 +71,7 @@ void tst_FileList::initTestCase()
     for (const char *name :
          { "a.txt", "b.txt", "c.txt", "d.txt", "Case/x.txt", "..dots", ".hidden" })
         QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
+    QVERIFY(TestHelpers::writeFile(path(u"\U0001F600 \U0001D11E.txt"_s), "astral"));
     QVERIFY(QDir().mkpath(path(u"folder"_s)));
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
@@ -140,6 +146,27 @@ void tst_FileList::addFiles_data()
     QTest::newRow("names that only look like dot segments")
             << QStringList {} << QStringList { path(u"..dots"_s), path(u".hidden"_s) }
             << QStringList { path(u"..dots"_s), path(u".hidden"_s) };
+    QTest::newRow("NUL inside the path of a listed file")
+            << QStringList { a } << QStringList { a + QChar(0) + u".png"_s, a + QChar(0) }
+            << QStringList { a };
+#ifdef Q_OS_WIN
+    // Windows itself drops dots and spaces at the end of a name, and reads
+    // the device and literal namespaces of a drive path as the plain path.
+    const QString root = m_dir.path();
+    QTest::newRow("other spellings Windows reads as one file")
+            << QStringList { a }
+            << QStringList { a + u"."_s,
+                             a + u" . "_s,
+                             u"//./"_s + root + u"/a.txt"_s,
+                             u"//?/"_s + root + u"/a.txt"_s,
+                             QDir::toNativeSeparators(u"//./"_s + root + u"/a.txt."_s),
+                             root + u"/folder. /../b.txt"_s }
+            << QStringList { a, b };
+    QTest::newRow("other spellings of new files kept as they came")
+            << QStringList { a + u"."_s }
+            << QStringList { a, b + u"."_s, u"//./"_s + root + u"/c.txt"_s, c }
+            << QStringList { a + u"."_s, b + u"."_s, u"//./"_s + root + u"/c.txt"_s };
+#endif
 }
 
 void tst_FileList::addFiles()
@@ -210,6 +237,81 @@ void tst_FileList::eachPathStatedOnce()
 
 // Rows share one size, so the list must make it as wide as its widest
 // row, wherever that row is and whatever it is written in.
+void tst_FileList::hostileStringsAsQtSeesThem_data()
+{
+    QTest::addColumn<QString>("spelling");
+
+    const QString root = m_dir.path();
+    const QString a = path(u"a.txt"_s);
+    QTest::newRow("NUL in the middle") << a + QChar(0) + u".png"_s;
+    QTest::newRow("NUL at the end") << a + QChar(0);
+    QTest::newRow("NUL alone") << QString(QChar(0));
+    QTest::newRow("empty") << QString();
+    QTest::newRow("root") << u"/"_s;
+    QTest::newRow("trailing separator") << a + u"/"_s;
+    QTest::newRow("doubled separator") << root + u"//a.txt"_s;
+    QTest::newRow("dot segment") << root + u"/./a.txt"_s;
+    QTest::newRow("dot-dot segment") << root + u"/folder/../a.txt"_s;
+    QTest::newRow("dot-dot past a file") << root + u"/b.txt/../a.txt"_s;
+    QTest::newRow("lone high surrogate") << root + u"/"_s + QChar(0xd800) + u".txt"_s;
+    QTest::newRow("lone low surrogate at the end") << root + u"/a.txt"_s + QChar(0xdc00);
+    QTest::newRow("5000 characters") << root + u"/"_s + QString(5000, u'x');
+    QTest::newRow("5000 characters in short names")
+            << root + u"/folder/.."_s.repeated(500) + u"/a.txt"_s;
+    QTest::newRow("outside the Basic Multilingual Plane") << path(u"\U0001F600 \U0001D11E.txt"_s);
+    QTest::newRow("plain file") << a;
+    QTest::newRow("folder") << path(u"folder"_s);
+}
+
+// Wherever the list asks the disk without QFileInfo, its verdict on a
+// string is the one QFileInfo::isFile() gives, and so is the list's.
+void tst_FileList::hostileStringsAsQtSeesThem()
+{
+    QFETCH(QString, spelling);
+
+    const bool isFile = QFileInfo(spelling).isFile();
+    if (FileNames::isCleanAbsolute(spelling))
+        QCOMPARE(FileNames::isRegularFile(spelling), isFile);
+    FileListWidget list;
+    addFilesToList(&list, { spelling });
+    QCOMPARE(list.count(), isFile ? 1 : 0);
+}
+
+void tst_FileList::orderIgnoringCase_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+
+    const QString smile = u"\U0001F600"_s, music = u"\U0001D11E"_s;
+    QTest::newRow("equal") << u"/d/a.txt"_s << u"/d/a.txt"_s;
+    QTest::newRow("case only") << u"/d/A.txt"_s << u"/d/a.txt"_s;
+    QTest::newRow("case before the difference") << u"/D/a.txt"_s << u"/d/b.txt"_s;
+    QTest::newRow("case after the difference") << u"/d/b.TXT"_s << u"/d/a.txt"_s;
+    QTest::newRow("upper against lower letter") << u"/d/B"_s << u"/d/a"_s;
+    QTest::newRow("underscore between the cases") << u"/d/_"_s << u"/d/a"_s;
+    QTest::newRow("one the start of the other") << u"/d/a"_s << u"/d/a.txt"_s;
+    QTest::newRow("empty") << QString() << u"/d"_s;
+    QTest::newRow("pairs of surrogates differing in the second")
+            << u"/d/"_s + smile << u"/d/"_s + music;
+    QTest::newRow("lone high surrogate") << u"/d/"_s + QChar(0xd83d) << u"/d/"_s + smile;
+    QTest::newRow("non-ASCII letters") << u"/d/Ñandú"_s << u"/d/ñANDÚ"_s;
+    QTest::newRow("sharp s and capital sharp s") << u"/d/ß"_s << u"/d/ẞ"_s;
+}
+
+// The grouped build's order is that of QStringView::compare() ignoring
+// case, however much of the two strings is alike.
+void tst_FileList::orderIgnoringCase()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+
+    const auto sign = [](int n) { return (n > 0) - (n < 0); };
+    QCOMPARE(sign(FileNames::compareIgnoringCase(a, b)),
+             sign(QStringView(a).compare(b, Qt::CaseInsensitive)));
+    QCOMPARE(sign(FileNames::compareIgnoringCase(b, a)),
+             sign(QStringView(b).compare(a, Qt::CaseInsensitive)));
+}
+
 void tst_FileList::longestPathReachable_data()
 {
     QTest::addColumn<QString>("longName");

@@ -148,6 +148,11 @@ void tst_JsonImport::import_data()
             << u"[\"{d}/ñandú €.txt\"]"_s << false << QStringList { u"ñandú €.txt"_s } << QString();
     QTest::newRow("escaped non-ASCII path") << u"[\"{d}/\\u00f1and\\u00fa \\u20ac.txt\"]"_s << false
                                             << QStringList { u"ñandú €.txt"_s } << QString();
+    // The system would read the name only up to the NUL: a file of that
+    // shorter name must not be listed again, nor one that is not listed.
+    QTest::newRow("NUL inside a path")
+            << u"[\"{d}/c.txt\\u0000.png\", \"{d}/a.txt\\u0000\", \"{d}/b.txt\\u0000x\"]"_s << false
+            << QStringList {} << QString();
     QTest::newRow("trailing garbage") << u"[\"{d}/a.txt\"] x"_s << false << QStringList {}
                                       << u"garbage at the end of the document"_s;
 }

@@ -15,26 +15,31 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
     const int existing = list->count();
     seen.reserve(existing + paths.size());
     for (int row = 0; row < existing; ++row)
-        seen.insert(list->item(row)->data(Qt::UserRole).toString());
+        seen.insert(FileNames::systemSpelling(list->item(row)->data(Qt::UserRole).toString()));
 
     QList<QListWidgetItem *> added;
     for (const QString &path : paths) {
         // A listed path is passed over whether or not it is still a file, so
         // the set is asked first and the disk only for paths not yet seen.
+        // Paths are told apart as the system spells them; a row keeps the
+        // spelling it came with.
         QString absolute;
+        QString spelling;
         if (FileNames::isCleanAbsolute(path)) {
             if (seen.contains(path) || !FileNames::isRegularFile(path))
                 continue;
             absolute = path;
+            spelling = path;
         } else {
             const QFileInfo info(path);
             absolute = info.absoluteFilePath();
+            spelling = FileNames::systemSpelling(absolute);
             // isFile() is false for a path that does not exist, and asks the
             // disk once where exists() and isFile() would ask twice.
-            if (seen.contains(absolute) || !info.isFile())
+            if (seen.contains(spelling) || !info.isFile())
                 continue;
         }
-        seen.insert(absolute);
+        seen.insert(spelling);
         added.append(new FileListItem(absolute));
     }
 

@@ -18,6 +18,25 @@ bool isCleanAbsolute(const QString &path);
 // the disk as cheaply as the platform allows.
 bool isRegularFile(const QString &cleanAbsolute);
 
+// The spelling under which the system itself knows an absolute path, so
+// that two spellings of one file are told to be one: Windows drops dots and
+// spaces at the end of every name and reads "\\.\" and "\\?\" before a
+// drive or a share as the plain path. Elsewhere every spelling is its own.
+QString systemSpelling(const QString &absolute);
+
+#ifndef Q_OS_WIN
+// The bytes handed to the system for a path, or an empty array for a path
+// that Qt refuses to hand on: an empty one, or one with a NUL inside, which
+// the system would read as a shorter name.
+QByteArray systemName(const QString &path);
+#endif
+
+// QStringView::compare() ignoring case, with the same result, but with the
+// common beginning of the two, which in sorted paths is nearly all of them,
+// compared as plain code units rather than letter by letter through the
+// case tables.
+int compareIgnoringCase(QStringView a, QStringView b);
+
 enum class NameProblem { None, PathSeparator, TrailingDot };
 
 // Why a trimmed, non-empty name cannot be taken as it is for a file inside

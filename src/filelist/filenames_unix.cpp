@@ -38,8 +38,22 @@ bool FileNames::isCleanAbsolute(const QString &path)
 // much again as the call.
 bool FileNames::isRegularFile(const QString &cleanAbsolute)
 {
+    const QByteArray name = systemName(cleanAbsolute);
     struct stat st = {};
-    return ::stat(QFile::encodeName(cleanAbsolute).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return !name.isEmpty() && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString FileNames::systemSpelling(const QString &absolute)
+{
+    return absolute;
+}
+
+QByteArray FileNames::systemName(const QString &path)
+{
+    QByteArray name = QFile::encodeName(path);
+    if (name.contains('\0'))
+        return {};
+    return name;
 }
 
 // Any other name, dots and spaces at the end included, is a file of exactly

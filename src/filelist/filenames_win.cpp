@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 Qt::CaseSensitivity FileNames::caseSensitivity()
 {
     return Qt::CaseInsensitive;
@@ -16,6 +18,64 @@ bool FileNames::isCleanAbsolute(const QString &)
 bool FileNames::isRegularFile(const QString &cleanAbsolute)
 {
     return QFileInfo(cleanAbsolute).isFile();
+}
+
+namespace {
+
+// Whether a name in the path ends in a dot or a space, which Windows drops.
+bool hasDroppedEnding(QStringView path)
+{
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if ((c == u'.' || c == u' ') && (i + 1 == path.size() || path.at(i + 1) == u'/'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Only the spelling is looked at, and most paths are only scanned: adding
+// stays as cheap as before.
+QString FileNames::systemSpelling(const QString &absolute)
+{
+    QStringView path = absolute;
+    QString prefix;
+    // "\\?\" hands the rest to the file system exactly as written, "\\.\"
+    // after the usual clean-up; both name the same file as the plain path.
+    const bool literal = path.startsWith(u"//?/");
+    if (literal || path.startsWith(u"//./")) {
+        if (path.mid(4, 4).compare(u"UNC/", Qt::CaseInsensitive) == 0) {
+            prefix = u"//"_s;
+            path = path.mid(8);
+        } else if (path.size() > 5 && path.at(5) == u':') {
+            path = path.mid(4);
+        } else {
+            return absolute; // a device or volume name, not a drive path
+        }
+    }
+    const bool dropped = hasDroppedEnding(path);
+    // Without its prefix a literal name ending in a dot or a space would be
+    // read as another file.
+    if ((!dropped && path.size() == absolute.size()) || (literal && dropped))
+        return absolute;
+    QString spelt = prefix;
+    spelt.reserve(prefix.size() + path.size());
+    if (!dropped)
+        return spelt.append(path);
+    // Dots and spaces at the end of each name are dropped; a name made of
+    // nothing else ("." and ".." among them) is left alone.
+    bool first = true;
+    for (const QStringView part : path.split(u'/')) {
+        qsizetype end = part.size();
+        while (end > 0 && (part.at(end - 1) == u'.' || part.at(end - 1) == u' '))
+            --end;
+        if (!first)
+            spelt += u'/';
+        first = false;
+        spelt += end > 0 ? part.first(end) : part;
+    }
+    return spelt;
 }
 
 FileNames::NameProblem FileNames::outputNameProblem(const QString &name)

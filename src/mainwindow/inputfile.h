@@ -5,12 +5,17 @@
 
 #include <memory>
 
-// One input, open for reading for the length of its record, each platform
-// its own way (inputfile_unix.cpp, inputfile_win.cpp). On Unix it is a plain
-// descriptor: opening never blocks (a path that has turned into a named pipe
-// or a device since it was listed is refused before it is read), its
-// identity comes with the one fstat() the open needs, and reading ends on
-// the system's own end-of-file.
+// One input at a time, open for reading for the length of its record, each
+// platform its own way (inputfile_unix.cpp, inputfile_win.cpp). Only a
+// regular file is ever opened: a path that has turned into a named pipe or a
+// device since it was listed, even in the moment between looking at it and
+// opening it, is refused without being opened. On Linux the file is first
+// taken by a descriptor that can only name it, checked, and then opened
+// through that descriptor; the folder of the last path stays open, so a run
+// of paths in one folder has it looked up once. Reading ends on the system's
+// own end-of-file. Each open file's identity (device and inode; volume and
+// file index on Windows) is known, so the output can be recognised among
+// the inputs.
 class InputFile
 {
 public:
@@ -19,7 +24,9 @@ public:
     InputFile &operator=(const InputFile &) = delete;
     ~InputFile();
 
+    // Closes the file open before, if any, and opens the one at path.
     bool open(const QString &path);
+    void close();
     qint64 read(char *data, qint64 maxSize);
     bool seek(qint64 offset);
     QString errorString() const { return m_error; }

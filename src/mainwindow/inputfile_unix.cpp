@@ -1,22 +1,176 @@
 #include "inputfile.h"
 
-#include <QFile>
+#include "filenames.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <charconv>
+
+namespace {
+
+int openRetrying(int folder, const char *name, int flags)
+{
+    int fd = -1;
+    do {
+        fd = ::openat(folder, name, flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void closeAndForget(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
 
 struct InputFile::Handle
 {
+    Handle() = default;
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
     ~Handle()
     {
-        if (fd >= 0)
-            ::close(fd);
+        closeFile();
+        closeAndForget(folderFd);
+        closeAndForget(reopenFd);
     }
 
+    void closeFile();
+
+    bool enterFolder(const QByteArray &name, int *folder, const char **leaf);
+    int openRegular(int folder, const char *leaf, struct stat *st);
+    int openChecked(int folder, const char *leaf, const struct stat &looked);
+
     int fd = -1;
+    // The descriptor that named the file it was opened through, closed with
+    // it: in one call where the two are neighbours, as they nearly always are.
+    int namingFd = -1;
+    // The folder of the last path, kept open for the paths after it.
+    QByteArray folderName;
+    int folderFd = -1;
+    // /proc/self/fd, through which a descriptor that only names a file is
+    // opened for reading; -1 where it is missing.
+    int reopenFd = -1;
+    bool reopenTried = false;
 };
+
+// The name is split at its last separator; the folder part is opened only
+// when it differs from the last one's.
+bool InputFile::Handle::enterFolder(const QByteArray &name, int *folder, const char **leaf)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash < 0 || slash + 1 == name.size()) {
+        *folder = AT_FDCWD;
+        *leaf = name.constData();
+        return true;
+    }
+    *leaf = name.constData() + slash + 1;
+    const QByteArrayView parent = QByteArrayView(name).first(slash == 0 ? 1 : slash);
+    if (folderFd >= 0 && parent == folderName) {
+        *folder = folderFd;
+        return true;
+    }
+    closeAndForget(folderFd);
+    folderName = parent.toByteArray();
+    folderFd = openRetrying(AT_FDCWD, folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    *folder = folderFd;
+    return folderFd >= 0;
+}
+
+#ifdef O_PATH
+// A descriptor opened with O_PATH names the file (symbolic links followed,
+// as for any listed path) without opening it: no pipe is released, no
+// device driver called. Once it is known to name a regular file, the file
+// it names, and no other, is opened through /proc/self/fd.
+int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st)
+{
+    // Opened first, so that the file's two descriptors come next to each
+    // other.
+    if (!reopenTried) {
+        reopenTried = true;
+        reopenFd = openRetrying(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    int named = openRetrying(folder, leaf, O_PATH | O_CLOEXEC);
+    if (named < 0)
+        return -1;
+    if (::fstat(named, st) != 0) {
+        const int saved = errno;
+        closeAndForget(named);
+        errno = saved;
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        closeAndForget(named);
+        errno = 0;
+        return -1;
+    }
+    int opened = -1;
+    if (reopenFd >= 0) {
+        char number[16] = {};
+        std::to_chars(number, number + sizeof number - 1, named);
+        opened = openRetrying(reopenFd, number, O_RDONLY | O_CLOEXEC);
+    } else {
+        opened = openChecked(folder, leaf, *st);
+    }
+    const int saved = errno;
+    if (opened >= 0)
+        namingFd = named;
+    else
+        closeAndForget(named);
+    errno = saved;
+    return opened;
+}
+#else
+int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st)
+{
+    if (::fstatat(folder, leaf, st, 0) != 0)
+        return -1;
+    if (!S_ISREG(st->st_mode)) {
+        errno = 0;
+        return -1;
+    }
+    return openChecked(folder, leaf, *st);
+}
+#endif
+
+// Without a way to open a file by a descriptor that names it, the path is
+// opened without waiting and only the file that was looked at is kept. A
+// pipe swapped in at the very moment between the look and the open is
+// opened then (and closed at once) but never read.
+int InputFile::Handle::openChecked(int folder, const char *leaf, const struct stat &looked)
+{
+    int opened = openRetrying(folder, leaf, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0)
+        return -1;
+    struct stat st = {};
+    if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev
+        || st.st_ino != looked.st_ino) {
+        closeAndForget(opened);
+        errno = 0;
+        return -1;
+    }
+    // Reads from a regular file must block where the system heeds the flag.
+    ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+    return opened;
+}
+
+void InputFile::Handle::closeFile()
+{
+#ifdef Q_OS_LINUX
+    if (namingFd >= 0 && fd == namingFd + 1
+        && ::close_range(unsigned(namingFd), unsigned(fd), 0) == 0) {
+        namingFd = fd = -1;
+        return;
+    }
+#endif
+    closeAndForget(namingFd);
+    closeAndForget(fd);
+}
 
 InputFile::InputFile()
     : m_handle(std::make_unique<Handle>())
@@ -26,37 +180,32 @@ InputFile::~InputFile() = default;
 
 bool InputFile::open(const QString &path)
 {
-    // Anything but a regular file is turned away before it is opened:
-    // opening a named pipe releases a writer waiting on it, and opening a
-    // device can have effects of its own.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat before = {};
-    if (::stat(name.constData(), &before) != 0)
+    close();
+    // A name Qt would refuse (a NUL inside would cut it short) is not handed
+    // on, and fails as QFile fails it.
+    const QByteArray name = FileNames::systemName(path);
+    if (name.isEmpty())
+        return fail(qt_error_string(EINVAL));
+    int folder = AT_FDCWD;
+    const char *leaf = nullptr;
+    if (!m_handle->enterFolder(name, &folder, &leaf))
         return fail(qt_error_string(errno));
-    if (!S_ISREG(before.st_mode))
-        return fail(notRegularFile());
-    int &fd = m_handle->fd;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fail(qt_error_string(errno));
-    // The path may have been swapped for something else since the stat;
-    // only the very file that was looked at is read.
     struct stat st = {};
-    if (::fstat(fd, &st) != 0)
-        return fail(qt_error_string(errno));
-    if (!S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino)
-        return fail(notRegularFile());
-#ifndef Q_OS_LINUX
-    // Linux ignores O_NONBLOCK on regular files; elsewhere reads must block.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-#endif
+    m_handle->fd = m_handle->openRegular(folder, leaf, &st);
+    if (m_handle->fd < 0)
+        return fail(errno == 0 ? notRegularFile() : qt_error_string(errno));
     m_size = st.st_size;
     m_device = quint64(st.st_dev);
     m_inode = quint64(st.st_ino);
     m_identified = true;
     return true;
+}
+
+void InputFile::close()
+{
+    m_handle->closeFile();
+    m_identified = false;
+    m_size = 0;
 }
 
 qint64 InputFile::read(char *data, qint64 maxSize)

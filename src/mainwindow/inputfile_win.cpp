@@ -1,5 +1,7 @@
 #include "inputfile.h"
 
+#include "fileidentity.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,10 +16,9 @@ InputFile::InputFile()
 
 InputFile::~InputFile() = default;
 
-// Qt tells no file's identity on Windows, so the input stays unidentified
-// and the output is compared with the inputs by path instead.
 bool InputFile::open(const QString &path)
 {
+    close();
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return fail(notRegularFile());
@@ -26,7 +27,16 @@ bool InputFile::open(const QString &path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     m_size = file.size();
+    // The open handle tells which file it is, whatever spelling led to it.
+    m_identified = FileIdentity::ofOpenFile(file, &m_device, &m_inode);
     return true;
+}
+
+void InputFile::close()
+{
+    m_handle->file.close();
+    m_identified = false;
+    m_size = 0;
 }
 
 // QFile reads until the buffer is full or the file ends, and reports an

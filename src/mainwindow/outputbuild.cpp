@@ -1,6 +1,7 @@
 // The build's checks, its order and its write loop.
 #include "outputbuild.h"
 
+#include "fileidentity.h"
 #include "filenames.h"
 #include "outputwriter.h"
 
@@ -25,24 +26,6 @@ bool outputListedAsIs(const QString &outputPath, const QStringList &paths)
 {
     return paths.contains(QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath()),
                           FileNames::caseSensitivity());
-}
-
-// Whether any listed path is the existing output under another spelling or
-// through a symbolic link. Only files of the output's size can be it, so
-// most paths cost one stat and no resolving.
-bool outputListedAsOther(const QString &outputPath, const QStringList &paths)
-{
-    const QFileInfo output(outputPath);
-    if (!output.exists())
-        return false;
-    const QString canonical = output.canonicalFilePath();
-    const qint64 size = output.size();
-    const Qt::CaseSensitivity cs = FileNames::caseSensitivity();
-    return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
-        const QFileInfo info(path);
-        return info.size() == size
-                && QString::compare(info.canonicalFilePath(), canonical, cs) == 0;
-    });
 }
 
 } // namespace
@@ -101,12 +84,13 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     // The old output stays untouched until every byte of the new one is
     // written into a temporary file beside it. Where no temporary file can
     // be made there, the output is written in place, and so every listed
-    // path is compared with it first; otherwise an input that turns out to
-    // be the output is recognised as it is opened.
+    // path is compared with it by identity before it is cut short; either
+    // way an input that turns out to be the output is recognised as it is
+    // opened.
     QSaveFile output(m_outputPath);
     const bool replaceWhole = output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if ((!replaceWhole || !OutputWriter::canIdentifyInputs())
-        && outputListedAsOther(m_outputPath, m_paths))
+        && FileIdentity::listed(m_outputPath, m_paths))
         return Outcome::OutputListed;
     if (!replaceWhole) {
         output.setDirectWriteFallback(true);
@@ -122,8 +106,7 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     tell(0);
 
     OutputWriter writer(&output);
-    if (replaceWhole)
-        writer.refuseInput(m_outputPath);
+    writer.refuseInput(m_outputPath);
     QElapsedTimer sinceTold;
     sinceTold.start();
     bool written = true;
@@ -175,10 +158,10 @@ void OutputBuild::sortByFolderThenName(QStringList &paths)
         }
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        const int folder = a.folder.compare(b.folder, Qt::CaseInsensitive);
+        const int folder = FileNames::compareIgnoringCase(a.folder, b.folder);
         if (folder != 0)
             return folder < 0;
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        return FileNames::compareIgnoringCase(a.name, b.name) < 0;
     });
     QStringList sorted;
     sorted.reserve(paths.size());

@@ -1,6 +1,6 @@
 #include "outputwriter.h"
 
-#include "inputfile.h"
+#include "fileidentity.h"
 
 #include <QFileDevice>
 
@@ -22,27 +22,32 @@ QByteArray placeholder(const QString &path, const QString &description)
 
 } // namespace
 
-OutputWriter::OutputWriter(QFileDevice *output)
-    : m_output(output)
+// By identity, so that a hard link, a bind mount or another spelling of
+// the output is recognised as well as its own path.
+void OutputWriter::refuseInput(const QString &path)
 {
-    m_pending.reserve(2 * ChunkSize);
+    m_hasRefused = FileIdentity::ofPath(path, &m_refusedDevice, &m_refusedInode);
 }
 
 bool OutputWriter::writeRecord(const QString &path, bool withHeader)
 {
-    if (withHeader && !append(path.toUtf8() + QByteArrayLiteral("\n\n")))
+    if (withHeader && !(append(path.toUtf8()) && append("\n\n", 2)))
         return false;
 
-    InputFile input;
+    // One input object serves every record: it keeps the last folder open.
+    InputFile &input = m_input;
     if (!input.open(path))
         return append(placeholder(path, input.errorString())) && append(&LineFeed, 1);
     if (m_hasRefused && input.isFile(m_refusedDevice, m_refusedInode)) {
+        input.close();
         m_refused = true;
         return false;
     }
 
     Copy copy;
-    if (!copyInKernel(input, copy) || !copyByChunks(input, copy))
+    const bool copied = copyInKernel(input, copy) && copyByChunks(input, copy);
+    input.close();
+    if (!copied)
         return false;
 
     if (copy.readFailed) {
@@ -109,6 +114,10 @@ bool OutputWriter::copyByChunks(InputFile &input, Copy &copy)
         copy.last = m_pending.at(m_pending.size() - 1);
         if (m_pending.size() >= ChunkSize && !flush())
             return false;
+        // A read that came short of what was asked for, at the size the
+        // open file had, has met the end: asking again would only hear so.
+        if (n < ChunkSize && copy.bytes == input.size())
+            break;
     }
     return true;
 }

@@ -1,30 +1,39 @@
 #ifndef OUTPUTWRITER_H
 #define OUTPUTWRITER_H
 
+#include "inputfile.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 QT_BEGIN_NAMESPACE
 class QFileDevice;
 QT_END_NAMESPACE
 
-class InputFile;
-
 // Writes the records of a build into an output device opened for writing.
 // Small pieces are gathered and written in large blocks; file contents are
 // copied in bounded chunks (in the kernel where the platform can), so the
-// memory a build needs does not grow with its inputs.
+// memory a build needs does not grow with its inputs. For as long as the
+// writer lives, a write past a file size limit fails like one on a full disk
+// instead of ending the program (Unix: SIGXFSZ is ignored).
 class OutputWriter
 {
 public:
     explicit OutputWriter(QFileDevice *output);
+    OutputWriter(const OutputWriter &) = delete;
+    OutputWriter &operator=(const OutputWriter &) = delete;
+    ~OutputWriter();
 
     // Whether inputs can be recognised as one file by their identity on
-    // disk (device and inode) as they are opened.
+    // disk as they are opened.
     static bool canIdentifyInputs();
 
     // Makes the existing file at path one that must not be read: the record
     // that would read it stops the writing, and inputWasRefused() tells.
+    // Called once the output is open, with the output's path, whether it is
+    // written in place or replaced at the end.
     void refuseInput(const QString &path);
     bool inputWasRefused() const { return m_refused; }
 
@@ -57,7 +66,10 @@ private:
     bool copyByChunks(InputFile &input, Copy &copy);
     bool failed();
 
+    struct Platform;
+    std::unique_ptr<Platform> m_platform;
     QFileDevice *m_output;
+    InputFile m_input;
     QByteArray m_pending;
     QString m_error;
     quint64 m_refusedDevice = 0;

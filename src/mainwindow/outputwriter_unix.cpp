@@ -1,24 +1,53 @@
 #include "outputwriter.h"
 
-#include "inputfile.h"
+#include <QFileDevice>
 
-#include <QFile>
-
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+struct OutputWriter::Platform
+{
+    Platform()
+    {
+        // A write past a file size limit raises SIGXFSZ, which would end the
+        // program mid-build and leave the temporary file behind; ignored, the
+        // write fails with EFBIG and the build reports it.
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &sizeLimitAction);
+    }
+    Platform(const Platform &) = delete;
+    Platform &operator=(const Platform &) = delete;
+    ~Platform()
+    {
+        sigaction(SIGXFSZ, &sizeLimitAction, nullptr);
+        if (outputReader >= 0)
+            ::close(outputReader);
+    }
+
+    struct sigaction sizeLimitAction = {};
+    // The output opened for reading, to see the bytes the kernel wrote;
+    // -1 where that is not possible.
+    int outputReader = -1;
+    bool readerTried = false;
+};
+
+OutputWriter::OutputWriter(QFileDevice *output)
+    : m_platform(std::make_unique<Platform>())
+    , m_output(output)
+{
+    m_pending.reserve(2 * ChunkSize);
+}
+
+OutputWriter::~OutputWriter() = default;
 
 bool OutputWriter::canIdentifyInputs()
 {
     return true;
-}
-
-void OutputWriter::refuseInput(const QString &path)
-{
-    struct stat st = {};
-    m_hasRefused = ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    m_refusedDevice = quint64(st.st_dev);
-    m_refusedInode = quint64(st.st_ino);
 }
 
 #ifdef Q_OS_LINUX
@@ -33,9 +62,21 @@ bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
     constexpr qint64 KernelCopyThreshold = Q_INT64_C(256) * 1024;
     if (input.size() < KernelCopyThreshold)
         return true;
+    // The line-ending decision needs the last byte the kernel wrote, which
+    // only the output can tell: the input may have been cut or rewritten
+    // in the meantime. Where the output cannot be read, the bytes go
+    // through our own buffer instead.
+    const int out = m_output->handle();
+    if (!m_platform->readerTried) {
+        m_platform->readerTried = true;
+        char name[40] = {};
+        std::snprintf(name, sizeof name, "/proc/self/fd/%d", out);
+        m_platform->outputReader = ::open(name, O_RDONLY | O_CLOEXEC);
+    }
+    if (m_platform->outputReader < 0)
+        return true;
     if (!flush())
         return false;
-    const int out = m_output->handle();
     loff_t inOffset = 0;
     loff_t outOffset = m_output->pos();
     for (;;) {
@@ -48,7 +89,7 @@ bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
     if (inOffset == 0)
         return true;
     copy.bytes = inOffset;
-    if (::pread(input.handle(), &copy.last, 1, inOffset - 1) != 1)
+    if (::pread(m_platform->outputReader, &copy.last, 1, outOffset - 1) != 1)
         copy.last = 0;
     // Keep Qt's idea of the output position, and the input's, in step.
     if (!m_output->seek(outOffset))

@@ -1,13 +1,22 @@
 #include "outputwriter.h"
 
-// Qt tells no file's identity on Windows: the output is compared with the
-// inputs by path before the build, and nothing is refused on the way.
-bool OutputWriter::canIdentifyInputs()
+struct OutputWriter::Platform
+{ };
+
+OutputWriter::OutputWriter(QFileDevice *output)
+    : m_platform(std::make_unique<Platform>())
+    , m_output(output)
 {
-    return false;
+    m_pending.reserve(2 * ChunkSize);
 }
 
-void OutputWriter::refuseInput(const QString &) { }
+OutputWriter::~OutputWriter() = default;
+
+// An open handle tells its volume and file index.
+bool OutputWriter::canIdentifyInputs()
+{
+    return true;
+}
 
 // Every input goes through the chunked copy.
 bool OutputWriter::copyInKernel(InputFile &, Copy &)

@@ -1,0 +1,81 @@
+#include "fileidentity.h"
+
+#include <QDir>
+#include <QFileDevice>
+
+#include <windows.h>
+#include <io.h>
+
+#include <algorithm>
+
+namespace {
+
+bool identityOf(HANDLE handle, quint64 *device, quint64 *index)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    *device = info.dwVolumeSerialNumber;
+    *index = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+std::wstring nativeName(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+qint64 sizeOf(const std::wstring &name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)
+        || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -1;
+    return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool identityOfName(const std::wstring &name, quint64 *device, quint64 *index)
+{
+    // No access asked for: a file open for writing elsewhere, or one the
+    // user may not read, still tells who it is.
+    const HANDLE handle =
+            CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = identityOf(handle, device, index);
+    CloseHandle(handle);
+    return known;
+}
+
+} // namespace
+
+bool FileIdentity::ofPath(const QString &path, quint64 *device, quint64 *index)
+{
+    return !path.isEmpty() && !path.contains(QChar(0))
+            && identityOfName(nativeName(path), device, index);
+}
+
+bool FileIdentity::ofOpenFile(const QFileDevice &file, quint64 *device, quint64 *index)
+{
+    const int fd = file.handle();
+    return fd >= 0 && identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), device, index);
+}
+
+bool FileIdentity::listed(const QString &file, const QStringList &paths)
+{
+    quint64 device = 0;
+    quint64 index = 0;
+    if (!ofPath(file, &device, &index))
+        return false;
+    const qint64 size = sizeOf(nativeName(file));
+    return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
+        if (path.isEmpty() || path.contains(QChar(0)))
+            return false;
+        const std::wstring name = nativeName(path);
+        quint64 otherDevice = 0;
+        quint64 otherIndex = 0;
+        return sizeOf(name) == size && identityOfName(name, &otherDevice, &otherIndex)
+                && otherDevice == device && otherIndex == index;
+    });
+}

@@ -1,0 +1,171 @@
+#include "syscallshim.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+struct State
+{
+    std::mutex mutex;
+    QByteArray leaf;
+    std::function<void()> afterLook;
+    std::function<void()> afterCopy;
+    std::atomic<bool> watching { false };
+    std::atomic<int> pipes { 0 };
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+template<typename F>
+F real(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool hasLeaf(const char *path, const QByteArray &leaf)
+{
+    const char *slash = std::strrchr(path, '/');
+    return leaf == QByteArrayView(slash ? slash + 1 : path);
+}
+
+void looked(const char *path)
+{
+    State &s = state();
+    if (!s.watching || !path)
+        return;
+    std::function<void()> action;
+    {
+        const std::lock_guard lock(s.mutex);
+        if (!s.afterLook || !hasLeaf(path, s.leaf))
+            return;
+        action = std::exchange(s.afterLook, {});
+    }
+    const int saved = errno;
+    action();
+    errno = saved;
+}
+
+void opened(int fd, int flags)
+{
+    if (fd < 0 || !state().watching || (flags & O_PATH) || (flags & O_ACCMODE) == O_WRONLY)
+        return;
+    struct stat st = {};
+    const int saved = errno;
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+        ++state().pipes;
+    errno = saved;
+}
+
+int modeOf(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
+}
+
+} // namespace
+
+void SyscallShim::afterFirstLook(const QByteArray &leaf, std::function<void()> action)
+{
+    State &s = state();
+    const std::lock_guard lock(s.mutex);
+    s.leaf = leaf;
+    s.afterLook = std::move(action);
+    s.watching = true;
+}
+
+void SyscallShim::afterKernelCopy(std::function<void()> action)
+{
+    State &s = state();
+    const std::lock_guard lock(s.mutex);
+    s.afterCopy = std::move(action);
+    s.watching = true;
+}
+
+int SyscallShim::pipesOpened()
+{
+    return state().pipes;
+}
+
+void SyscallShim::reset()
+{
+    State &s = state();
+    const std::lock_guard lock(s.mutex);
+    s.watching = false;
+    s.afterLook = {};
+    s.afterCopy = {};
+    s.pipes = 0;
+}
+
+// NOLINTBEGIN: these replace the C library's own functions, by their names
+extern "C" {
+
+int stat(const char *path, struct stat *buf)
+{
+    static const auto next = real<int (*)(const char *, struct stat *)>("stat");
+    const int result = next(path, buf);
+    looked(path);
+    return result;
+}
+
+int open(const char *path, int flags, ...)
+{
+    static const auto next = real<int (*)(const char *, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    const int fd = next(path, flags, mode);
+    opened(fd, flags);
+    looked(path);
+    return fd;
+}
+
+int openat(int folder, const char *path, int flags, ...)
+{
+    static const auto next = real<int (*)(int, const char *, int, ...)>("openat");
+    va_list args;
+    va_start(args, flags);
+    const int mode = modeOf(flags, args);
+    va_end(args);
+    const int fd = next(folder, path, flags, mode);
+    opened(fd, flags);
+    looked(path);
+    return fd;
+}
+
+ssize_t copy_file_range(int in, off64_t *inOffset, int out, off64_t *outOffset, size_t length,
+                        unsigned int flags)
+{
+    static const auto next =
+            real<ssize_t (*)(int, off64_t *, int, off64_t *, size_t, unsigned int)>(
+                    "copy_file_range");
+    const ssize_t copied = next(in, inOffset, out, outOffset, length, flags);
+    State &s = state();
+    if (copied > 0 && s.watching) {
+        std::function<void()> action;
+        {
+            const std::lock_guard lock(s.mutex);
+            action = std::exchange(s.afterCopy, {});
+        }
+        if (action) {
+            const int saved = errno;
+            action();
+            errno = saved;
+        }
+    }
+    return copied;
+}
+
+} // extern "C"
+// NOLINTEND

@@ -1,0 +1,32 @@
+#ifndef SYSCALLSHIM_H
+#define SYSCALLSHIM_H
+
+#include <QByteArray>
+
+#include <functional>
+
+// Steps in between the program and a few system calls (stat, open, openat,
+// copy_file_range) of the test process, to change a file at the worst
+// moment for the code under test. Defined in the test program itself, the
+// calls of the statically linked code under test come here first and go on
+// to the C library; nothing is changed unless a test asks. Linux only.
+namespace SyscallShim {
+
+// Runs action once, right after the first call that looks at or opens the
+// path whose last name is leaf (a stat, or an open of any kind).
+void afterFirstLook(const QByteArray &leaf, std::function<void()> action);
+
+// Runs action once, right after the first copy_file_range that copied
+// anything.
+void afterKernelCopy(std::function<void()> action);
+
+// How many opens for reading have opened a named pipe since the last
+// reset().
+int pipesOpened();
+
+// Forgets every action and count.
+void reset();
+
+} // namespace SyscallShim
+
+#endif // SYSCALLSHIM_H
