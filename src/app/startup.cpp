@@ -1,3 +1,4 @@
+// The steps of start-up: identity, style, catalogues and the window icon.
 #include "startup.h"
 #include "windowfitter.h"
 

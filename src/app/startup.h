@@ -1,3 +1,4 @@
+// What start-up does before the window is shown.
 #ifndef STARTUP_H
 #define STARTUP_H
 

@@ -1,3 +1,4 @@
+// Fitting the window to its screen, with scrolling only where it cannot fit.
 #include "windowfitter.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Keeps the window on its screen at any size and scale factor.
 #ifndef WINDOWFITTER_H
 #define WINDOWFITTER_H
 

@@ -1,3 +1,4 @@
+// The one way paths become file list entries.
 #include "addfilestolist.h"
 
 #include "filelistitem.h"

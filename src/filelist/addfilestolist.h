@@ -1,3 +1,4 @@
+// The one way paths become file list entries.
 #ifndef ADDFILESTOLIST_H
 #define ADDFILESTOLIST_H
 

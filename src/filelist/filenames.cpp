@@ -1,3 +1,4 @@
+// File-name rules shared by every platform.
 #include "filenames.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What the platform's file names allow and how it compares them.
 #ifndef FILENAMES_H
 #define FILENAMES_H
 

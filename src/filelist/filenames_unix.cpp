@@ -1,3 +1,4 @@
+// File-name rules and the cheap regular-file test on Unix.
 #include "filenames.h"
 
 #include <QFile>

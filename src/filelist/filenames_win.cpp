@@ -1,3 +1,4 @@
+// File-name rules on Windows, and how Windows reads a spelling.
 #include "filenames.h"
 
 #include <QFileInfo>

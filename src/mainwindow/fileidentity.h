@@ -1,3 +1,4 @@
+// Which file a path or an open file is, whatever leads to it.
 #ifndef FILEIDENTITY_H
 #define FILEIDENTITY_H
 

@@ -1,3 +1,4 @@
+// File identity on Unix: device and inode.
 #include "fileidentity.h"
 
 #include "filenames.h"

@@ -1,3 +1,4 @@
+// File identity on Windows: volume serial number and file index.
 #include "fileidentity.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// What opening an input says on every platform.
 #include "inputfile.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// One input of a build, opened so that only a regular file is read.
 #ifndef INPUTFILE_H
 #define INPUTFILE_H
 

@@ -1,3 +1,4 @@
+// Opening and reading inputs on Unix, relative to their folder.
 #include "inputfile.h"
 
 #include "filenames.h"

@@ -1,3 +1,4 @@
+// Opening and reading inputs on Windows.
 #include "inputfile.h"
 
 #include "fileidentity.h"

@@ -1,3 +1,4 @@
+// Writing the records of a build into the output.
 #include "outputwriter.h"
 
 #include "fileidentity.h"

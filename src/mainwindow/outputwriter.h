@@ -1,3 +1,4 @@
+// Writes the records of a build: headers, contents, placeholders.
 #ifndef OUTPUTWRITER_H
 #define OUTPUTWRITER_H
 

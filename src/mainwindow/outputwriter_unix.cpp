@@ -1,3 +1,4 @@
+// What the output writer asks of Unix: identity and the kernel copy.
 #include "outputwriter.h"
 
 #include <QFileDevice>

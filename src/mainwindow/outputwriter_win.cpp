@@ -1,3 +1,4 @@
+// What the output writer asks of Windows.
 #include "outputwriter.h"
 
 struct OutputWriter::Platform
