@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Times every list and build command on many small files with the window on
 // screen, each until the event loop is idle again, beside the least work the
 // same job needs measured in the same run; or, with --soak, runs builds in a

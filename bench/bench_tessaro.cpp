@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Measures Tessaro's build and list operations against the least work that
 // does the same job, and prints one table. Run it with tools/bench.sh or
 // build/bench/bench_tessaro --help.

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # What a screen reader gets: the installed program on a real X server, with
 # the AT-SPI accessibility bus and a window manager (without one the window
 # is never active and focus is lost when a message box closes), read through

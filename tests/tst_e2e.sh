@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # End to end as a person: the installed program on a real X server, driven
 # only by key presses and mouse clicks through xdotool. Positions come from
 # the running window: a row or a control is found by what changes on

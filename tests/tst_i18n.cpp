@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 #include "mainwindow.h"
 #include "startup.h"
 #include "testhelpers.h"

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # The installed program as a person gets it: installed with `cmake --install`
 # into a temporary prefix, started on a real X server (Xvfb, xcb platform),
 # its window found by title, its icon read from the window, a screenshot

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # `cpack -G DEB` makes an installable Debian package holding the executable,
 # the desktop entry and the icon, with its library dependencies filled in
 # and a dependency on the package that holds Qt's SVG icon engine plugin

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # The window at the scale factors of people who enlarge everything, on
 # screens from small to large: on a real X server with a window manager, the
 # installed program must lie within the screen's work area, and the window as

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # The Windows program as a user gets it, under Wine on a virtual X server:
 # the executable's own make-up, the deploy folder started with nothing else
 # on its DLL path, and the installer: a silent install per machine, the

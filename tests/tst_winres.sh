@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # The Windows icon resource: the script compiles, and the linked resources
 # hold one icon group IDI_ICON1, language 1033, with 256 (PNG), 128, 64, 48,
 # 32 and 16 pixel images, and nothing else.

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Builds Tessaro and runs one of its benchmarks; any options go to the
 # benchmark program:
 #   tools/bench.sh [options]          build and list operations against cat

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Configures and builds Tessaro in ./build (or the folder given in $BUILD_DIR).
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)

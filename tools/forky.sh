@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Builds Tessaro and runs the whole suite on current Qt (Debian forky,
 # Qt 6.11) inside a forky root made with debootstrap. The root is kept
 # (in $FORKY_ROOT, /var/tmp/tessaro-forky by default), so a second run goes

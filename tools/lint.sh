@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # The code follows .clang-format, and clang-tidy (.clang-tidy) finds nothing
 # in the program's sources. Needs a build folder with compile_commands.json.
 # Usage: tools/lint.sh [BUILD_DIR]

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Renders the window icon into the multi-size Windows icon: 256 px stored as
 # PNG, 128 down to 16 px as 32-bit bitmaps with alpha, the bottle centred on
 # a transparent square.

@@ -1,4 +1,9 @@
 #!/bin/bash
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # What the Orca screen reader says over a short keyboard walk through
 # Tessaro: the built program on a virtual X server with the AT-SPI bus and
 # a window manager, Orca logging its speech, and a table of what was spoken

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds and starts Tessaro.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Remakes docs/screenshot.png: the installed program on a virtual X server
 # after a small, realistic job, driven by keys as a person would: a tiny C
 # project's README.md, src/main.c, src/util.c and include/util.h, in

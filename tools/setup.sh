@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian packages that building, running and testing Tessaro
 # need, skipping those already present, and any named in
 # $TESSARO_EXTRA_PACKAGES. Uses sudo when not run as root.

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds Tessaro and runs every test headless.
 # With SANITIZE=1 it then builds the whole suite again with AddressSanitizer
 # and UndefinedBehaviorSanitizer (in build-asan) and runs it there too.

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Tessaro for 64-bit Windows on current Qt, made and checked on Debian 12:
 # cross-builds the program and the whole Qt Test suite with MinGW-w64 against
 # the prebuilt Qt 6.11.2 in ../shared/toolchains, inside the Debian forky root

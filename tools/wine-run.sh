@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Runs one cross-built Windows program under Wine; CTest calls it for every
 # test of the Windows build (CMAKE_CROSSCOMPILING_EMULATOR). Qt's DLLs and the
 # MinGW runtime go on the program's DLL path, and a Qt Test program writes

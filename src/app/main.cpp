@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The program's entry: start-up in its order, then the window and the event loop.
 #include "mainwindow.h"
 #include "startup.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The steps of start-up: identity, style, catalogues and the window icon.
 #include "startup.h"
 #include "windowfitter.h"

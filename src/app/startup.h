@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // What start-up does before the window is shown.
 #ifndef STARTUP_H
 #define STARTUP_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Fitting the window to its screen, with scrolling only where it cannot fit.
 #include "windowfitter.h"
 

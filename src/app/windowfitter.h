@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Keeps the window on its screen at any size and scale factor.
 #ifndef WINDOWFITTER_H
 #define WINDOWFITTER_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The one way paths become file list entries.
 #ifndef ADDFILESTOLIST_H
 #define ADDFILESTOLIST_H

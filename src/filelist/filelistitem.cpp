@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // A file list entry: one absolute path, held once.
 #include "filelistitem.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The file list: its construction, drops onto it and the edits of its rows.
 #include "filelistwidget.h"
 

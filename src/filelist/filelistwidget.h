@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The ordered list of files to join, and the operations that edit it.
 #ifndef FILELISTWIDGET_H
 #define FILELISTWIDGET_H

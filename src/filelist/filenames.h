@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // What the platform's file names allow and how it compares them.
 #ifndef FILENAMES_H
 #define FILENAMES_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // File-name rules and the cheap regular-file test on Unix.
 #include "filenames.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // File-name rules on Windows, and how Windows reads a spelling.
 #include "filenames.h"
 

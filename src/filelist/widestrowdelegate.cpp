@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The file list's row delegate: uniform rows as wide as the longest path.
 #include "widestrowdelegate.h"
 

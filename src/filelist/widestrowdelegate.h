@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Draws the file list's rows, and keeps them as wide as the widest of them.
 #ifndef WIDESTROWDELEGATE_H
 #define WIDESTROWDELEGATE_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The wait cursor, for as long as a command works.
 #ifndef BUSYCURSOR_H
 #define BUSYCURSOR_H

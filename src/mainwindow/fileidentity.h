@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Which file a path or an open file is, whatever leads to it.
 #ifndef FILEIDENTITY_H
 #define FILEIDENTITY_H

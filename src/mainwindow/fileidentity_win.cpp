@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // File identity on Windows: volume serial number and file index.
 #include "fileidentity.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // One input of a build, opened so that only a regular file is read.
 #ifndef INPUTFILE_H
 #define INPUTFILE_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The JSON dialog, set up as the static multi-line dialog is, and readable.
 #include "jsonpastedialog.h"
 

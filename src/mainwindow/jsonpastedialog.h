@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The dialog that takes a pasted JSON list of paths.
 #ifndef JSONPASTEDIALOG_H
 #define JSONPASTEDIALOG_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Parsing the pasted JSON into a list of paths.
 #include "jsonpaths.h"
 

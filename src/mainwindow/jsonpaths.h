@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The paths named by a pasted JSON document.
 #ifndef JSONPATHS_H
 #define JSONPATHS_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The window: it builds and wires its widgets, and its commands hand the
 // work to the list, the JSON reader and the build, then report the result.
 #include "mainwindow.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // The program's one window: its widgets, their wiring and its commands.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H

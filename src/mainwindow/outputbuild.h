@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // One build of the output file, from the listed paths to the last byte.
 #ifndef OUTPUTBUILD_H
 #define OUTPUTBUILD_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Writes the records of a build: headers, contents, placeholders.
 #ifndef OUTPUTWRITER_H
 #define OUTPUTWRITER_H

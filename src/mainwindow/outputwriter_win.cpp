@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // What the output writer asks of Windows.
 #include "outputwriter.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // Cursor rows, folder states and command results, said to screen readers.
 #include "screenreadersupport.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 // What the window tells screen readers beyond what Qt's widgets tell them.
 #ifndef SCREENREADERSUPPORT_H
 #define SCREENREADERSUPPORT_H

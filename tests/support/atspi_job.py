@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 """What a screen reader gets from Tessaro, asked through AT-SPI as Orca asks,
 and a whole job done with the keyboard alone (xdotool), its output checked
 byte for byte. Run by tst_atspi.sh inside an X server, a D-Bus session with

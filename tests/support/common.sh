@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
 # Shared by the script tests (sourced). A test that lacks a tool says SKIP
 # and exits 77, which CTest counts as skipped.
 skip() { echo "SKIP: $*"; exit 77; }

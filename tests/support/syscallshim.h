@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 #ifndef SYSCALLSHIM_H
 #define SYSCALLSHIM_H
 

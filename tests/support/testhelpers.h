@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
 #ifndef TESTHELPERS_H
 #define TESTHELPERS_H
 
