@@ -24,7 +24,7 @@ mkdir -p "$shots"
 
 cat > "$work/display.sh" <<'DISPLAY'
 set -euo pipefail
-prefix=$1; tst_scale=$2; home=$3; scale=$4; name=$5; shots=$6
+prefix=$1; tst_scale=$2; home=$3; scale=$4; name=$5; shots=$6; lsan_supp=$7
 wm_log=$(mktemp)
 start_wm() {
     openbox --sm-disable >>"$wm_log" 2>&1 &
@@ -76,9 +76,11 @@ kill "$app"
 wait "$app" 2>/dev/null || true
 [ "$inside" = yes ] || { echo "FAIL: the window is not within the work area"; exit 1; }
 
-# The window as main() builds it, driven by real input.
+# The window as main() builds it, driven by real input. In a sanitizer
+# build, leaks count, except the D-Bus library's own.
 status=0
-TESSARO_SCALE_SHOT="$shots/$name-build-output.png" "$tst_scale" || status=$?
+LSAN_OPTIONS="suppressions=$lsan_supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    TESSARO_SCALE_SHOT="$shots/$name-build-output.png" "$tst_scale" || status=$?
 kill "$wm" 2>/dev/null || true
 rm -f "$wm_log"
 exit "$status"
@@ -94,6 +96,7 @@ for size in 1366x768:2 1024x600:1.5 640x480:1.5 1920x1080:1 1920x1080:1.25 1920x
     echo "== $screen at scale $scale"
     xvfb-run -a -s "-screen 0 ${screen}x24" \
         bash "$work/display.sh" "$prefix" "$tst_scale" "$home" "$scale" "$name" "$shots" \
+        "$here/data/lsan-x11.supp" \
         || failed=1
 done
 echo "screenshots in $shots"
