@@ -93,8 +93,7 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     // opened.
     QSaveFile output(m_outputPath);
     const bool replaceWhole = output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if ((!replaceWhole || !OutputWriter::canIdentifyInputs())
-        && FileIdentity::listed(m_outputPath, m_paths))
+    if (!replaceWhole && FileIdentity::listed(m_outputPath, m_paths))
         return Outcome::OutputListed;
     if (!replaceWhole) {
         output.setDirectWriteFallback(true);

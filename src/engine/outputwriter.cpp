@@ -6,6 +6,7 @@
 #include "outputwriter.h"
 
 #include "fileidentity.h"
+#include "outputwriter_p.h"
 
 #include <QFileDevice>
 
@@ -26,6 +27,15 @@ QByteArray placeholder(const QString &path, const QString &description)
 }
 
 } // namespace
+
+OutputWriter::OutputWriter(QFileDevice *output)
+    : m_platform(std::make_unique<Platform>())
+    , m_output(output)
+{
+    m_pending.reserve(2 * ChunkSize);
+}
+
+OutputWriter::~OutputWriter() = default;
 
 // By identity, so that a hard link, a bind mount or another spelling of
 // the output is recognised as well as its own path.

@@ -31,10 +31,6 @@ public:
     OutputWriter &operator=(const OutputWriter &) = delete;
     ~OutputWriter();
 
-    // Whether inputs can be recognised as one file by their identity on
-    // disk as they are opened.
-    static bool canIdentifyInputs();
-
     // Makes the existing file at path one that must not be read: the record
     // that would read it stops the writing, and inputWasRefused() tells.
     // Called once the output is open, with the output's path, whether it is

@@ -4,55 +4,31 @@
 
 // What the output writer asks of Unix: identity and the kernel copy.
 #include "outputwriter.h"
+#include "outputwriter_p.h"
 
 #include <QFileDevice>
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
-struct OutputWriter::Platform
+OutputWriter::Platform::Platform()
 {
-    Platform()
-    {
-        // A write past a file size limit raises SIGXFSZ, which would end the
-        // program mid-build and leave the temporary file behind; ignored, the
-        // write fails with EFBIG and the build reports it.
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGXFSZ, &ignore, &sizeLimitAction);
-    }
-    Platform(const Platform &) = delete;
-    Platform &operator=(const Platform &) = delete;
-    ~Platform()
-    {
-        sigaction(SIGXFSZ, &sizeLimitAction, nullptr);
-        if (outputReader >= 0)
-            ::close(outputReader);
-    }
-
-    struct sigaction sizeLimitAction = {};
-    // The output opened for reading, to see the bytes the kernel wrote;
-    // -1 where that is not possible.
-    int outputReader = -1;
-    bool readerTried = false;
-};
-
-OutputWriter::OutputWriter(QFileDevice *output)
-    : m_platform(std::make_unique<Platform>())
-    , m_output(output)
-{
-    m_pending.reserve(2 * ChunkSize);
+    // A write past a file size limit raises SIGXFSZ, which would end the
+    // program mid-build and leave the temporary file behind; ignored, the
+    // write fails with EFBIG and the build reports it.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &sizeLimitAction);
 }
 
-OutputWriter::~OutputWriter() = default;
-
-bool OutputWriter::canIdentifyInputs()
+OutputWriter::Platform::~Platform()
 {
-    return true;
+    sigaction(SIGXFSZ, &sizeLimitAction, nullptr);
+    if (outputReader >= 0)
+        ::close(outputReader);
 }
 
 #ifdef Q_OS_LINUX
