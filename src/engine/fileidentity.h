@@ -8,6 +8,10 @@
 
 #include <QStringList>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 QT_BEGIN_NAMESPACE
 class QFileDevice;
 QT_END_NAMESPACE
@@ -28,6 +32,17 @@ bool ofOpenFile(const QFileDevice &file, quint64 *device, quint64 *index);
 // Whether any of paths names the existing file at file. Only paths of the
 // file's size are asked for their identity.
 bool listed(const QString &file, const QStringList &paths);
+
+// Whether any of paths names the file open in file. Where a stacked file
+// system (an overlay) shows one of its layers' files under a device number
+// of its own, the file is recognised by what the system reports for both:
+// the same inode, size and times to the nanosecond.
+bool anyIsOpenFile(const QFileDevice &file, const QStringList &paths);
+
+#ifdef Q_OS_UNIX
+// The same for the file the system described in target.
+bool anyIsFile(const struct stat &target, const QStringList &paths);
+#endif
 
 } // namespace FileIdentity
 

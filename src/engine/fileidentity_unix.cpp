@@ -21,6 +21,19 @@ bool statOf(const QString &path, struct stat *st)
     return !name.isEmpty() && ::stat(name.constData(), st) == 0;
 }
 
+bool sameTimes(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    if (a.st_dev == b.st_dev || a.st_ino != b.st_ino)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return a.st_size == b.st_size && sameTimes(a.st_mtim, b.st_mtim)
+            && sameTimes(a.st_ctim, b.st_ctim);
+}
+
 } // namespace
 
 bool FileIdentity::ofPath(const QString &path, quint64 *device, quint64 *index)
@@ -52,5 +65,20 @@ bool FileIdentity::listed(const QString &file, const QStringList &paths)
     return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
         struct stat st = {};
         return statOf(path, &st) && st.st_dev == target.st_dev && st.st_ino == target.st_ino;
+    });
+}
+
+bool FileIdentity::anyIsOpenFile(const QFileDevice &file, const QStringList &paths)
+{
+    struct stat target = {};
+    return file.handle() >= 0 && ::fstat(file.handle(), &target) == 0
+            && anyIsFile(target, paths);
+}
+
+bool FileIdentity::anyIsFile(const struct stat &target, const QStringList &paths)
+{
+    return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
+        struct stat st = {};
+        return statOf(path, &st) && sameFile(st, target);
     });
 }

@@ -84,3 +84,17 @@ bool FileIdentity::listed(const QString &file, const QStringList &paths)
                 && otherDevice == device && otherIndex == index;
     });
 }
+
+bool FileIdentity::anyIsOpenFile(const QFileDevice &file, const QStringList &paths)
+{
+    quint64 device = 0;
+    quint64 index = 0;
+    if (!ofOpenFile(file, &device, &index))
+        return false;
+    return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
+        quint64 otherDevice = 0;
+        quint64 otherIndex = 0;
+        return ofPath(path, &otherDevice, &otherIndex) && otherDevice == device
+                && otherIndex == index;
+    });
+}

@@ -5,14 +5,13 @@
 // The build's checks, its order and its write loop.
 #include "outputbuild.h"
 
-#include "fileidentity.h"
 #include "filenames.h"
+#include "outputtarget.h"
 #include "outputwriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -24,12 +23,21 @@ namespace {
 // is told a few dozen times a second rather than once per file.
 constexpr qint64 ProgressInterval = 40; // ms
 
-// Whether the list holds the output path itself, spelt as the list spells
-// its paths.
-bool outputListedAsIs(const QString &outputPath, const QStringList &paths)
+// Whether the list holds the output path as typed, spelt as the list spells
+// its paths (an output listed and deleted since has no other name). On Unix
+// a spelling that cleaning would change is left to the output target, which
+// asks the system: after a link, ".." leads elsewhere than the text says.
+bool outputListedAsIs(const QString &typed, const QStringList &paths)
 {
-    return paths.contains(QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath()),
-                          FileNames::caseSensitivity());
+#ifdef Q_OS_WIN
+    const QString absolute = QDir::cleanPath(QFileInfo(typed).absoluteFilePath());
+#else
+    const QString absolute =
+            QDir::isAbsolutePath(typed) ? typed : QDir::currentPath() + u'/' + typed;
+    if (!FileNames::isCleanAbsolute(absolute))
+        return false;
+#endif
+    return paths.contains(absolute, FileNames::caseSensitivity());
 }
 
 } // namespace
@@ -62,7 +70,7 @@ OutputBuild::Outcome OutputBuild::fail(Outcome outcome, const QString &error)
 OutputBuild::Outcome OutputBuild::checkTarget()
 {
     const QDir folder(m_options.folder);
-    if (!folder.exists() && !folder.mkpath(u"."_s))
+    if (!OutputTarget::makeFolder(m_options.folder))
         return fail(Outcome::FolderNotCreated, folder.absolutePath());
 
     QString name = m_options.name.trimmed();
@@ -77,28 +85,24 @@ OutputBuild::Outcome OutputBuild::checkTarget()
         break;
     }
 
+    m_name = name;
     m_outputPath = folder.filePath(name);
-    if (outputListedAsIs(m_outputPath, m_paths))
+    const QString typed = m_options.folder.isEmpty() ? name : m_options.folder + u'/' + name;
+    if (outputListedAsIs(typed, m_paths))
         return Outcome::OutputListed;
     return Outcome::Written;
 }
 
 OutputBuild::Outcome OutputBuild::write(const Progress &progress)
 {
-    // The old output stays untouched until every byte of the new one is
-    // written into a temporary file beside it. Where no temporary file can
-    // be made there, the output is written in place, and so every listed
-    // path is compared with it by identity before it is cut short; either
-    // way an input that turns out to be the output is recognised as it is
-    // opened.
-    QSaveFile output(m_outputPath);
-    const bool replaceWhole = output.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (!replaceWhole && FileIdentity::listed(m_outputPath, m_paths))
+    OutputTarget target;
+    switch (target.open(m_options.folder, m_name, m_paths)) {
+    case OutputTarget::Result::Listed:
         return Outcome::OutputListed;
-    if (!replaceWhole) {
-        output.setDirectWriteFallback(true);
-        if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return fail(Outcome::WriteFailed, output.errorString());
+    case OutputTarget::Result::Failed:
+        return fail(Outcome::WriteFailed, target.errorString());
+    case OutputTarget::Result::Opened:
+        break;
     }
 
     const int total = count();
@@ -108,8 +112,13 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     };
     tell(0);
 
-    OutputWriter writer(&output);
-    writer.refuseInput(m_outputPath);
+    OutputWriter writer(target.device());
+    // An input that turns out to be the file written over is recognised as
+    // it is opened, whatever spelling led to it.
+    quint64 device = 0;
+    quint64 index = 0;
+    if (target.replacedFile(&device, &index))
+        writer.refuseInput(device, index);
     QElapsedTimer sinceTold;
     sinceTold.start();
     bool written = true;
@@ -122,13 +131,16 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     }
     written = written && writer.finish();
     if (!written) {
-        output.cancelWriting();
+        target.cancel();
         if (writer.inputWasRefused())
             return Outcome::OutputListed;
-        return fail(Outcome::WriteFailed, writer.errorString());
+        QString error = writer.errorString();
+        if (target.inPlace())
+            error += u'\n' + OutputTarget::earlierOutputLost();
+        return fail(Outcome::WriteFailed, error);
     }
-    if (!output.commit())
-        return fail(Outcome::WriteFailed, output.errorString());
+    if (!target.commit())
+        return fail(Outcome::WriteFailed, target.errorString());
     return Outcome::Written;
 }
 

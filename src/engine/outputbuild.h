@@ -64,6 +64,7 @@ private:
 
     QStringList m_paths;
     Options m_options;
+    QString m_name; // trimmed, defaulted and checked
     QString m_outputPath;
     QString m_error;
 };

@@ -5,7 +5,6 @@
 // Writing the records of a build into the output.
 #include "outputwriter.h"
 
-#include "fileidentity.h"
 #include "outputwriter_p.h"
 
 #include <QFileDevice>
@@ -39,9 +38,11 @@ OutputWriter::~OutputWriter() = default;
 
 // By identity, so that a hard link, a bind mount or another spelling of
 // the output is recognised as well as its own path.
-void OutputWriter::refuseInput(const QString &path)
+void OutputWriter::refuseInput(quint64 device, quint64 index)
 {
-    m_hasRefused = FileIdentity::ofPath(path, &m_refusedDevice, &m_refusedInode);
+    m_refusedDevice = device;
+    m_refusedInode = index;
+    m_hasRefused = true;
 }
 
 bool OutputWriter::writeRecord(const QString &path, bool withHeader)

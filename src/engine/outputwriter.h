@@ -31,11 +31,11 @@ public:
     OutputWriter &operator=(const OutputWriter &) = delete;
     ~OutputWriter();
 
-    // Makes the existing file at path one that must not be read: the record
+    // Makes the file of this identity one that must not be read: the record
     // that would read it stops the writing, and inputWasRefused() tells.
-    // Called once the output is open, with the output's path, whether it is
-    // written in place or replaced at the end.
-    void refuseInput(const QString &path);
+    // Called once the output is open, with the identity of the file it is
+    // written over, whether in place or replaced at the end.
+    void refuseInput(quint64 device, quint64 index);
     bool inputWasRefused() const { return m_refused; }
 
     // Appends one record: optional path header, the file's bytes or an

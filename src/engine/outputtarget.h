@@ -1,0 +1,89 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
+// The file a build writes: found as the system finds it, replaced whole.
+#ifndef OUTPUTTARGET_H
+#define OUTPUTTARGET_H
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QFileDevice;
+QT_END_NAMESPACE
+
+// The output of one build. Where the folder and the name lead is asked of
+// the system, links followed as the system follows them, so the file
+// written is the file a program opening the output path would reach. An
+// existing output that is not a regular file (a folder, a pipe, a socket, a
+// device) is refused before anything is opened for writing. The bytes go
+// into a temporary file in that real folder (unnamed until it is complete
+// where the system allows), which replaces the output only on commit(), so
+// a failed or killed build leaves the earlier output as it was. Only where
+// the real folder refuses a new file is the output written in place: it is
+// opened without being cut short, compared with every listed path, and cut
+// short only when none of them is the output.
+// Unix and Windows each have their own half (outputtarget_unix.cpp,
+// outputtarget_win.cpp).
+class OutputTarget
+{
+public:
+    enum class Result { Opened, Listed, Failed };
+
+    OutputTarget();
+    OutputTarget(const OutputTarget &) = delete;
+    OutputTarget &operator=(const OutputTarget &) = delete;
+    ~OutputTarget(); // cancels what was not committed
+
+    // Makes the folder with any folders missing above it, where the system
+    // reads its path. True when it is a folder now.
+    static bool makeFolder(const QString &folder);
+
+    // Finds and opens the output named name inside the existing folder.
+    // Listed: one of listed is the file that would be written over.
+    Result open(const QString &folder, const QString &name, const QStringList &listed);
+
+    // The open output, ready for writing from its start.
+    QFileDevice *device() const;
+
+    // The path of the file written over, as the system reaches it: in the
+    // folder's real path, links followed. Empty before open().
+    QString resolvedPath() const { return m_resolvedPath; }
+
+    // The identity of the file written over, where it exists; inputs that
+    // are this file must not be read.
+    bool replacedFile(quint64 *device, quint64 *index) const;
+
+    bool inPlace() const { return m_inPlace; }
+
+    // Puts the written output in the earlier one's place. False, with
+    // errorString(), when that failed; the earlier output is then kept,
+    // except where it was written in place.
+    bool commit();
+    // Throws the new bytes away; the earlier output stays, except where it
+    // was written in place.
+    void cancel();
+
+    QString errorString() const { return m_error; }
+
+    // What a failed in-place write adds to its reason.
+    static QString earlierOutputLost();
+
+private:
+    Result fail(const QString &error);
+    static QString notRegularFile();
+
+    struct Platform;
+    std::unique_ptr<Platform> m_platform;
+    QString m_resolvedPath;
+    QString m_error;
+    quint64 m_device = 0;
+    quint64 m_index = 0;
+    bool m_exists = false;
+    bool m_inPlace = false;
+};
+
+#endif // OUTPUTTARGET_H

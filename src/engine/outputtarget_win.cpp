@@ -1,0 +1,85 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
+// The output on Windows, through Qt's save file.
+#include "outputtarget.h"
+
+#include "fileidentity.h"
+#include "filenames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+struct OutputTarget::Platform
+{
+    QSaveFile file;
+};
+
+OutputTarget::OutputTarget()
+    : m_platform(std::make_unique<Platform>())
+{ }
+
+OutputTarget::~OutputTarget()
+{
+    cancel();
+}
+
+bool OutputTarget::makeFolder(const QString &folder)
+{
+    const QDir dir(folder);
+    return dir.exists() || dir.mkpath(u"."_s);
+}
+
+// Windows reads ".." in a path before it looks at the disk, so the path as
+// Qt cleans it is the path the system reaches.
+OutputTarget::Result OutputTarget::open(const QString &folder, const QString &name,
+                                        const QStringList &listed)
+{
+    const QString path = QDir(folder).filePath(name);
+    const QFileInfo info(path);
+    m_resolvedPath = QDir::cleanPath(info.absoluteFilePath());
+    if (listed.contains(m_resolvedPath, FileNames::caseSensitivity()))
+        return Result::Listed;
+    if (info.exists() && !info.isFile())
+        return fail(notRegularFile());
+    m_exists = FileIdentity::ofPath(path, &m_device, &m_index);
+
+    QSaveFile &file = m_platform->file;
+    file.setFileName(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Result::Opened;
+    // Written in place, the output is cut short as it is opened: every
+    // listed path is compared with it first.
+    if (FileIdentity::listed(path, listed))
+        return Result::Listed;
+    m_inPlace = true;
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    return Result::Opened;
+}
+
+QFileDevice *OutputTarget::device() const
+{
+    return &m_platform->file;
+}
+
+bool OutputTarget::commit()
+{
+    if (m_platform->file.commit())
+        return true;
+    m_error = m_platform->file.errorString();
+    if (m_inPlace)
+        m_error += u'\n' + earlierOutputLost();
+    return false;
+}
+
+void OutputTarget::cancel()
+{
+    if (m_platform->file.isOpen())
+        m_platform->file.cancelWriting();
+}
