@@ -81,6 +81,9 @@ void tst_FileList::initTestCase()
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
     QVERIFY(QFile::link(path(u"folder"_s), path(u"link-to-folder"_s)));
     QVERIFY(QFile::link(path(u"missing"_s), path(u"link-dangling"_s)));
+    QVERIFY(TestHelpers::writeFile(path(u"deep/y.txt"_s), "y"));
+    QVERIFY(QDir().mkpath(path(u"deep/inner"_s)));
+    QVERIFY(QFile::link(path(u"deep/inner"_s), path(u"through"_s)));
 #endif
 }
 
@@ -138,6 +141,11 @@ void tst_FileList::addFiles_data()
             << QStringList {} << QStringList { path(u"link-to-folder"_s) } << QStringList {};
     QTest::newRow("dangling symlink")
             << QStringList {} << QStringList { path(u"link-dangling"_s) } << QStringList {};
+    // The system reads through/../y.txt as deep/y.txt; the row would hold
+    // the cleaned spelling y.txt, which names no file.
+    QTest::newRow("link and .. reaching a file the stored path does not name")
+            << QStringList {} << QStringList { m_dir.path() + u"/through/../y.txt"_s }
+            << QStringList {};
 #endif
     QTest::newRow("unclean spelling of a listed file")
             << QStringList { a } << QStringList { m_dir.path() + u"/folder/../a.txt"_s }
@@ -268,14 +276,17 @@ void tst_FileList::hostileStringsAsQtSeesThem_data()
 }
 
 // Wherever the list asks the disk without QFileInfo, its verdict on a
-// string is the one QFileInfo::isFile() gives, and so is the list's.
+// string is the one QFileInfo::isFile() gives. The list's is that verdict
+// on the path a row would hold: "b.txt/../a.txt" names no file to the
+// system, but the row would hold a.txt, which is one.
 void tst_FileList::hostileStringsAsQtSeesThem()
 {
     QFETCH(QString, spelling);
 
-    const bool isFile = QFileInfo(spelling).isFile();
     if (FileNames::isCleanAbsolute(spelling))
-        QCOMPARE(FileNames::isRegularFile(spelling), isFile);
+        QCOMPARE(FileNames::isRegularFile(spelling), QFileInfo(spelling).isFile());
+    const bool isFile =
+            !spelling.isEmpty() && QFileInfo(QFileInfo(spelling).absoluteFilePath()).isFile();
     FileListWidget list;
     addFilesToList(&list, { spelling });
     QCOMPARE(list.count(), isFile ? 1 : 0);

@@ -36,12 +36,13 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             absolute = path;
             spelling = path;
         } else {
-            const QFileInfo info(path);
-            absolute = info.absoluteFilePath();
+            absolute = QFileInfo(path).absoluteFilePath();
             spelling = FileNames::systemSpelling(absolute);
-            // isFile() is false for a path that does not exist, and asks the
-            // disk once where exists() and isFile() would ask twice.
-            if (seen.contains(spelling) || !info.isFile())
+            // The path the row will hold is the one asked of the disk: the
+            // cleaned spelling of "link/../a.txt" may name another file, or
+            // none. isFile() is false for a path that does not exist, and
+            // asks the disk once where exists() and isFile() would ask twice.
+            if (seen.contains(spelling) || !QFileInfo(absolute).isFile())
                 continue;
         }
         seen.insert(spelling);

@@ -1,0 +1,476 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
+// Where the output goes: the file the system reaches through links and
+// "..", what is never written over, and what a killed build leaves.
+#include "outputbuild.h"
+#include "outputtarget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool link(const QString &target, const QString &at)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData())
+            == 0;
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                  | QDir::NoDotAndDotDot);
+}
+
+constexpr uid_t Nobody = 65534;
+
+// The build's file accesses are made as an ordinary user for as long as
+// this lives, so a folder without write permission stops them even in a
+// root CI run. Fails where the process cannot change them.
+class OrdinaryUser
+{
+public:
+    OrdinaryUser()
+    {
+        ::setfsgid(Nobody);
+        ::setfsuid(Nobody);
+        m_taken = ::setfsuid(Nobody) == int(Nobody) && ::setfsgid(Nobody) == int(Nobody);
+    }
+    ~OrdinaryUser()
+    {
+        ::setfsuid(::geteuid());
+        ::setfsgid(::getegid());
+    }
+    bool taken() const { return m_taken; }
+
+private:
+    bool m_taken = false;
+};
+
+// A build that writes more than this has read its own output.
+class SizeLimit
+{
+public:
+    explicit SizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~SizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved {};
+};
+
+// A build that hangs ends the test program instead of the CI run.
+class Watchdog
+{
+public:
+    explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
+    ~Watchdog() { ::alarm(0); }
+};
+
+const QFile::Permissions ReadAndSearch = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser
+        | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::ExeOther;
+const QFile::Permissions Everything = ReadAndSearch | QFile::WriteOwner | QFile::WriteUser
+        | QFile::WriteGroup | QFile::WriteOther;
+
+} // namespace
+
+Q_DECLARE_METATYPE(OutputBuild::Outcome)
+
+class tst_OutputTarget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void linksFollowedAsTheSystemDoes_data();
+    void linksFollowedAsTheSystemDoes();
+    void inPlaceFollowsTheSameLinks_data();
+    void inPlaceFollowsTheSameLinks();
+    void inPlaceFailureSaysTheEarlierOutputIsLost();
+    void onlyRegularFilesWrittenOver_data();
+    void onlyRegularFilesWrittenOver();
+    void killedBuildLeavesNothing();
+    void overlayLayerOfTheOutputRefused();
+
+private:
+    QString at(const QString &relative) const { return m_dir->filePath(relative); }
+    // The folder of the output refuses a new file to an ordinary user.
+    void lockFolder(const QString &folder);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_locked;
+};
+
+void tst_OutputTarget::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // T/out leads to T/real/sub; T/link too.
+    QVERIFY(QDir().mkpath(at(u"real/sub"_s)));
+    QVERIFY(link(u"real/sub"_s, at(u"out"_s)));
+    QVERIFY(link(u"real/sub"_s, at(u"link"_s)));
+    QVERIFY(writeFile(at(u"in.txt"_s), "new\n"));
+}
+
+void tst_OutputTarget::cleanup()
+{
+    for (const QString &folder : std::as_const(m_locked))
+        QFile::setPermissions(folder, Everything);
+    QFile::setPermissions(m_dir->path(), Everything);
+    m_locked.clear();
+    m_dir.reset();
+}
+
+void tst_OutputTarget::lockFolder(const QString &folder)
+{
+    // The fixture is open to everybody but for the locked folder.
+    QVERIFY(QFile::setPermissions(m_dir->path(), ReadAndSearch | QFile::WriteOwner));
+    m_locked.append(folder);
+    QVERIFY(QFile::setPermissions(folder, ReadAndSearch));
+}
+
+// Each row: links made in the fixture (name -> target as written), files
+// with their bytes, what is listed, the output folder and name as typed;
+// then what the build says and which files hold what afterwards.
+void tst_OutputTarget::linksFollowedAsTheSystemDoes_data()
+{
+    QTest::addColumn<QStringList>("links"); // "name=target"
+    QTest::addColumn<QStringList>("files"); // "name=bytes"
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<OutputBuild::Outcome>("outcome");
+    QTest::addColumn<QStringList>("after"); // "name=bytes", "<missing>" for none
+
+    using O = OutputBuild::Outcome;
+    // o.txt in the real folder leads up one level from there, to
+    // real/victim.txt; read as text, T/out/../victim.txt is T/victim.txt.
+    QTest::newRow("link with .. inside a linked folder")
+            << QStringList { u"real/sub/o.txt=../victim.txt"_s }
+            << QStringList { u"victim.txt=unrelated\n"_s, u"real/victim.txt=old\n"_s }
+            << QStringList { u"in.txt"_s } << u"out"_s << u"o.txt"_s << O::Written
+            << QStringList { u"victim.txt=unrelated\n"_s, u"real/victim.txt=new\n\n"_s };
+    QTest::newRow("the text's target is listed, the system's is not")
+            << QStringList { u"real/sub/o.txt=../notes.txt"_s }
+            << QStringList { u"notes.txt=precious notes\n"_s, u"real/notes.txt=old\n"_s }
+            << QStringList { u"in.txt"_s, u"notes.txt"_s } << u"out"_s << u"o.txt"_s
+            << O::Written
+            << QStringList { u"notes.txt=precious notes\n"_s,
+                             u"real/notes.txt=new\n\nprecious notes\n\n"_s };
+    QTest::newRow("the system's target is listed")
+            << QStringList { u"real/sub/o.txt=../notes.txt"_s }
+            << QStringList { u"real/notes.txt=precious notes\n"_s }
+            << QStringList { u"in.txt"_s, u"real/notes.txt"_s } << u"out"_s << u"o.txt"_s
+            << O::OutputListed << QStringList { u"real/notes.txt=precious notes\n"_s };
+    QTest::newRow("dangling link with ..: target made, link kept")
+            << QStringList { u"real/sub/o.txt=../made.txt"_s } << QStringList {}
+            << QStringList { u"in.txt"_s } << u"out"_s << u"o.txt"_s << O::Written
+            << QStringList { u"real/made.txt=new\n\n"_s, u"made.txt=<missing>"_s };
+    QTest::newRow("new folder after a link and ..")
+            << QStringList {} << QStringList {} << QStringList { u"in.txt"_s }
+            << u"link/../newdir"_s << u"o.txt"_s << O::Written
+            << QStringList { u"real/newdir/o.txt=new\n\n"_s, u"newdir/o.txt=<missing>"_s };
+    QTest::newRow("folder .. after a link; unrelated namesake listed")
+            << QStringList {} << QStringList { u"o.txt=unrelated\n"_s }
+            << QStringList { u"in.txt"_s, u"o.txt"_s } << u"out/.."_s << u"o.txt"_s
+            << O::Written
+            << QStringList { u"o.txt=unrelated\n"_s, u"real/o.txt=new\n\nunrelated\n\n"_s };
+    QTest::newRow("the real output listed under the linked folder's spelling")
+            << QStringList {} << QStringList { u"real/sub/o.txt=old\n"_s }
+            << QStringList { u"out/o.txt"_s } << u"link/../sub"_s << u"o.txt"_s
+            << O::OutputListed << QStringList { u"real/sub/o.txt=old\n"_s };
+}
+
+void tst_OutputTarget::linksFollowedAsTheSystemDoes()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(OutputBuild::Outcome, outcome);
+    QFETCH(QStringList, after);
+
+    for (const QString &made : std::as_const(links)) {
+        const QStringList parts = made.split(u'=');
+        QVERIFY(link(parts.at(1), at(parts.at(0))));
+    }
+    for (const QString &file : std::as_const(files)) {
+        const qsizetype eq = file.indexOf(u'=');
+        QVERIFY(writeFile(at(file.left(eq)), file.mid(eq + 1).toUtf8()));
+    }
+    QStringList paths;
+    for (const QString &path : std::as_const(listed))
+        paths.append(at(path));
+
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build(paths, { at(folder), name, false, false });
+    QCOMPARE(build.run(), outcome);
+    for (const QString &file : std::as_const(after)) {
+        const qsizetype eq = file.indexOf(u'=');
+        QCOMPARE(readFile(at(file.left(eq))), file.mid(eq + 1).toUtf8());
+    }
+    for (const QString &made : std::as_const(links))
+        QVERIFY(QFileInfo(at(made.section(u'=', 0, 0))).isSymLink());
+    // No temporary file stays behind anywhere.
+    QCOMPARE(entries(at(u"real/sub"_s)).filter(u".tessaro"_s), QStringList());
+    QCOMPARE(entries(at(u"real"_s)).filter(u".tessaro"_s), QStringList());
+}
+
+void tst_OutputTarget::inPlaceFollowsTheSameLinks_data()
+{
+    QTest::addColumn<bool>("realTargetListed");
+
+    QTest::newRow("the text's target listed") << false;
+    QTest::newRow("the system's target listed") << true;
+}
+
+// As above, where the real folder refuses a new file: the build writes in
+// place, and must neither cut short nor read the file it writes.
+void tst_OutputTarget::inPlaceFollowsTheSameLinks()
+{
+    QFETCH(bool, realTargetListed);
+
+    QVERIFY(link(u"../notes.txt"_s, at(u"real/sub/o.txt"_s)));
+    QVERIFY(writeFile(at(u"notes.txt"_s), "precious notes\n"));
+    QVERIFY(writeFile(at(u"real/notes.txt"_s), "old output\n"));
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(2 * 1024 * 1024, 'b')));
+    for (const QString &file : { at(u"notes.txt"_s), at(u"real/notes.txt"_s), at(u"big.txt"_s) })
+        QVERIFY(QFile::setPermissions(file, Everything));
+    lockFolder(at(u"real"_s));
+
+    const QStringList paths { at(u"big.txt"_s),
+                              at(realTargetListed ? u"real/notes.txt"_s : u"notes.txt"_s) };
+    const SizeLimit limit(8 * 1024 * 1024);
+    OutputBuild build(paths, { at(u"out"_s), u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    {
+        const OrdinaryUser user;
+        if (!user.taken())
+            QSKIP("cannot take an ordinary user's file accesses");
+        QVERIFY(!QFile(at(u"real/new"_s)).open(QIODevice::WriteOnly));
+        outcome = build.run();
+    }
+    QCOMPARE(readFile(at(u"notes.txt"_s)), QByteArray("precious notes\n"));
+    if (realTargetListed) {
+        QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
+        QCOMPARE(readFile(at(u"real/notes.txt"_s)), QByteArray("old output\n"));
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(at(u"real/notes.txt"_s)),
+                 QByteArray(2 * 1024 * 1024, 'b') + "\n\nprecious notes\n\n");
+    }
+}
+
+// Written in place, a failed build cannot give the earlier output back,
+// and says so.
+void tst_OutputTarget::inPlaceFailureSaysTheEarlierOutputIsLost()
+{
+    QVERIFY(writeFile(at(u"real/sub/o.txt"_s), "old output\n"));
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(256 * 1024, 'b')));
+    QVERIFY(QFile::setPermissions(at(u"real/sub/o.txt"_s), Everything));
+    lockFolder(at(u"real/sub"_s));
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    OutputBuild build({ at(u"big.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    {
+        const SizeLimit limit(64 * 1024);
+        const OrdinaryUser user;
+        if (!user.taken())
+            QSKIP("cannot take an ordinary user's file accesses");
+        outcome = build.run();
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QCOMPARE(build.errorString(),
+             qt_error_string(EFBIG) + u'\n' + OutputTarget::earlierOutputLost());
+}
+
+void tst_OutputTarget::onlyRegularFilesWrittenOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("inPlace");
+
+    for (const bool inPlace : { false, true }) {
+        for (const char *kind : { "pipe", "pipe with a reader", "socket", "device", "folder" })
+            QTest::addRow("%s%s", kind, inPlace ? ", in place" : "")
+                    << QString::fromLatin1(kind) << inPlace;
+    }
+}
+
+// Nothing but a regular file is opened for writing or replaced: a pipe
+// would hang the build, a device would take the bytes or be replaced.
+void tst_OutputTarget::onlyRegularFilesWrittenOver()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, inPlace);
+
+    const QString output = at(u"real/sub/o.txt"_s);
+    const QByteArray name = QFile::encodeName(output);
+    int reader = -1;
+    int socket = -1;
+    const auto close = qScopeGuard([&] {
+        if (reader >= 0)
+            ::close(reader);
+        if (socket >= 0)
+            ::close(socket);
+    });
+    mode_t type = 0;
+    if (kind.startsWith(u"pipe"_s)) {
+        QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+        if (kind.endsWith(u"reader"_s))
+            reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        type = S_IFIFO;
+    } else if (kind == u"socket"_s) {
+        socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            QSKIP("the fixture's path is too long for a socket");
+        qstrcpy(address.sun_path, name.constData());
+        QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        type = S_IFSOCK;
+    } else if (kind == u"device"_s) {
+        // The null device's numbers, under the output's name.
+        if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("no device node may be made here");
+        type = S_IFCHR;
+    } else {
+        QVERIFY(QDir().mkpath(output));
+        type = S_IFDIR;
+    }
+    if (inPlace)
+        lockFolder(at(u"real/sub"_s));
+
+    const Watchdog watchdog(60);
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    {
+        std::optional<OrdinaryUser> user;
+        if (inPlace) {
+            user.emplace();
+            if (!user->taken())
+                QSKIP("cannot take an ordinary user's file accesses");
+        }
+        outcome = build.run();
+    }
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(u"not a regular file"_s),
+             qPrintable(build.errorString()));
+    struct stat st = {};
+    QCOMPARE(::lstat(name.constData(), &st), 0);
+    QCOMPARE(st.st_mode & S_IFMT, type);
+    if (reader >= 0) {
+        // Not a byte went into the pipe.
+        char byte = 0;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+    }
+    QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
+}
+
+// A build ended by SIGKILL after its last record, just before the new output
+// takes the old one's place: the old output stays, and no temporary file is
+// left in the folder.
+void tst_OutputTarget::killedBuildLeavesNothing()
+{
+    QVERIFY(writeFile(at(u"real/sub/o.txt"_s), "old output\n"));
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(1024 * 1024, 'b')));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        OutputBuild build({ at(u"in.txt"_s), at(u"big.txt"_s) },
+                          { at(u"out"_s), u"o.txt"_s, false, false });
+        build.run([](int done, int total) {
+            if (done == total)
+                ::raise(SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGKILL);
+    QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), QByteArray("old output\n"));
+    QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
+}
+
+// The upper layer of an overlay holds the very file the merged folder shows,
+// under another device number: written in place through the merged folder,
+// the upper path among the inputs is the output.
+void tst_OutputTarget::overlayLayerOfTheOutputRefused()
+{
+    for (const char *folder : { "lower", "upper", "work", "merged" })
+        QVERIFY(QDir().mkpath(at(QString::fromLatin1(folder))));
+    const QByteArray options = "lowerdir=" + QFile::encodeName(at(u"lower"_s)) + ",upperdir="
+            + QFile::encodeName(at(u"upper"_s)) + ",workdir=" + QFile::encodeName(at(u"work"_s));
+    const QByteArray merged = QFile::encodeName(at(u"merged"_s));
+    if (::mount("overlay", merged.constData(), "overlay", 0, options.constData()) != 0)
+        QSKIP("no overlay may be mounted here");
+    const auto unmount = qScopeGuard([&] { ::umount2(merged.constData(), MNT_DETACH); });
+    QVERIFY(writeFile(at(u"merged/notes.txt"_s), "precious notes\n"));
+    QVERIFY(QFile::setPermissions(at(u"merged/notes.txt"_s), Everything));
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(2 * 1024 * 1024, 'b')));
+    QCOMPARE(readFile(at(u"upper/notes.txt"_s)), QByteArray("precious notes\n"));
+    lockFolder(at(u"merged"_s));
+
+    const SizeLimit limit(8 * 1024 * 1024);
+    OutputBuild build({ at(u"big.txt"_s), at(u"upper/notes.txt"_s) },
+                      { at(u"merged"_s), u"notes.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    {
+        const OrdinaryUser user;
+        if (!user.taken())
+            QSKIP("cannot take an ordinary user's file accesses");
+        QVERIFY(!QFile(at(u"merged/new"_s)).open(QIODevice::WriteOnly));
+        outcome = build.run();
+    }
+    QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
+    QCOMPARE(readFile(at(u"merged/notes.txt"_s)), QByteArray("precious notes\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_OutputTarget)
+#include "tst_outputtarget.moc"
