@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
@@ -26,6 +27,16 @@
 #include <unistd.h>
 #include <csignal>
 #include <optional>
+#endif
+#ifdef Q_OS_WIN
+#include "fileidentity.h"
+#include "filenames.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +55,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+#ifdef Q_OS_LINUX
 bool link(const QString &target, const QString &at)
 {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData())
@@ -111,6 +123,7 @@ const QFile::Permissions ReadAndSearch = QFile::ReadOwner | QFile::ExeOwner | QF
         | QFile::ExeOther;
 const QFile::Permissions Everything = ReadAndSearch | QFile::WriteOwner | QFile::WriteUser
         | QFile::WriteGroup | QFile::WriteOther;
+#endif
 
 } // namespace
 
@@ -124,6 +137,7 @@ private slots:
     void init();
     void cleanup();
 
+#ifdef Q_OS_LINUX
     void linksFollowedAsTheSystemDoes_data();
     void linksFollowedAsTheSystemDoes();
     void inPlaceFollowsTheSameLinks_data();
@@ -133,6 +147,15 @@ private slots:
     void onlyRegularFilesWrittenOver();
     void killedBuildLeavesNothing();
     void overlayLayerOfTheOutputRefused();
+#endif
+#ifdef Q_OS_WIN
+    void folderSpellingsReadAsWindowsReadsThem_data();
+    void folderSpellingsReadAsWindowsReadsThem();
+    void longNames_data();
+    void longNames();
+    void devicesAndPipesNeverRead();
+    void identityPastTheOldPathLimit();
+#endif
 
 private:
     QString at(const QString &relative) const { return m_dir->filePath(relative); }
@@ -147,22 +170,27 @@ void tst_OutputTarget::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+#ifdef Q_OS_LINUX
     // T/out leads to T/real/sub; T/link too.
     QVERIFY(QDir().mkpath(at(u"real/sub"_s)));
     QVERIFY(link(u"real/sub"_s, at(u"out"_s)));
     QVERIFY(link(u"real/sub"_s, at(u"link"_s)));
+#endif
     QVERIFY(writeFile(at(u"in.txt"_s), "new\n"));
 }
 
 void tst_OutputTarget::cleanup()
 {
+#ifdef Q_OS_LINUX
     for (const QString &folder : std::as_const(m_locked))
         QFile::setPermissions(folder, Everything);
     QFile::setPermissions(m_dir->path(), Everything);
+#endif
     m_locked.clear();
     m_dir.reset();
 }
 
+#ifdef Q_OS_LINUX
 void tst_OutputTarget::lockFolder(const QString &folder)
 {
     // The fixture is open to everybody but for the locked folder.
@@ -471,6 +499,136 @@ void tst_OutputTarget::overlayLayerOfTheOutputRefused()
     QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
     QCOMPARE(readFile(at(u"merged/notes.txt"_s)), QByteArray("precious notes\n"));
 }
+
+#endif
+
+#ifdef Q_OS_WIN
+void tst_OutputTarget::folderSpellingsReadAsWindowsReadsThem_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+
+    for (const QString &prefix : { QString(), u"\\\\.\\"_s, u"\\\\?\\"_s }) {
+        const QByteArray spelling = prefix.isEmpty() ? "plain" : prefix.toLatin1();
+        QTest::addRow("%s, o.txt", spelling.constData()) << prefix << u"o.txt"_s << true;
+        for (const char *device : { "nul", "con", "aux.txt", "conin$", "CON .txt" })
+            QTest::addRow("%s, %s", spelling.constData(), device)
+                    << prefix << QString::fromLatin1(device) << false;
+    }
+}
+
+// "\\.\" and "\\?\" before a drive path name the plain folder: the
+// temporary file is made there, and device names are refused there as in
+// the plain folder.
+void tst_OutputTarget::folderSpellingsReadAsWindowsReadsThem()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+
+    QVERIFY(QDir().mkpath(at(u"out"_s)));
+    const QString folder = prefix + QDir::toNativeSeparators(at(u"out"_s));
+    OutputTarget target;
+    const OutputTarget::Result result = target.open(folder, name, {});
+    if (!written) {
+        QCOMPARE(result, OutputTarget::Result::Failed);
+        QCOMPARE(entries(at(u"out"_s)), QStringList());
+        return;
+    }
+    QCOMPARE(result, OutputTarget::Result::Opened);
+    QVERIFY(!target.inPlace());
+    QVERIFY(target.device()->write("joined\n") == 7);
+    QVERIFY(target.commit());
+    QCOMPARE(readFile(at(u"out/o.txt"_s)), QByteArray("joined\n"));
+    QCOMPARE(entries(at(u"out"_s)), QStringList { u"o.txt"_s });
+}
+
+void tst_OutputTarget::longNames_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("248 characters") << 248 << true;
+    for (const int length : { 249, 255 })
+        QTest::addRow("%d characters", length) << length << false;
+}
+
+// The longest names are written, or refused as too long: never a "file not
+// found" for the temporary file.
+void tst_OutputTarget::longNames()
+{
+    QFETCH(int, length);
+    QFETCH(bool, written);
+
+    const QString name = QString(length - 4, u'n') + u".txt"_s;
+    OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), name, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    if (written) {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(at(u"out/"_s + name)), QByteArray("new\n\n"));
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+        QVERIFY2(build.errorString().contains(u"too long"_s), qPrintable(build.errorString()));
+    }
+}
+
+// A name that leads to a device or a pipe: the open handle is asked what it
+// is, and nothing but a file on a disk is read. A pipe with an idle writer
+// would hang the build; the watchdog ends the test program instead.
+void tst_OutputTarget::devicesAndPipesNeverRead()
+{
+    const QString pipeName = u"\\\\.\\pipe\\tessaro-test-%1"_s.arg(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeW(reinterpret_cast<const wchar_t *>(pipeName.utf16()),
+                                         PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                         4096, 0, nullptr);
+    QVERIFY(pipe != INVALID_HANDLE_VALUE);
+    const auto closePipe = qScopeGuard([&] { CloseHandle(pipe); });
+    std::atomic<bool> finished { false };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !finished; ++i)
+            Sleep(100);
+        if (!finished)
+            std::_Exit(3);
+    });
+    const auto stop = qScopeGuard([&] {
+        finished = true;
+        watchdog.join();
+    });
+
+    const QString pipePath = QDir::fromNativeSeparators(pipeName);
+    const QStringList paths { at(u"in.txt"_s), u"//./nul"_s, pipePath };
+    OutputBuild build(paths, { at(u"out"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(at(u"out/o.txt"_s)),
+             "new\n\n<ERROR reading //./nul: Not a regular file>\n\n<ERROR reading "
+                     + pipePath.toUtf8() + ": Not a regular file>\n\n");
+}
+
+// The system's own calls get the "\\?\" form, so a path longer than 260
+// characters is identified like a short one.
+void tst_OutputTarget::identityPastTheOldPathLimit()
+{
+    QString deep = at(QString());
+    while (deep.size() < 300)
+        deep += u"/"_s + QString(40, u'd');
+    const QString file = deep + u"/long.txt"_s;
+    QVERIFY(QDir().mkpath(deep));
+    QVERIFY(writeFile(file, "long\n"));
+    QCOMPARE(FileNames::extendedLengthName(file),
+             u"\\\\?\\"_s + QDir::toNativeSeparators(file));
+    quint64 device = 0;
+    quint64 index = 0;
+    QVERIFY(FileIdentity::ofPath(file, &device, &index));
+    QVERIFY(FileIdentity::listed(file, { at(u"in.txt"_s), file }));
+
+    // Written where the output itself lies that deep, the listed output is
+    // still recognised.
+    OutputBuild build({ at(u"in.txt"_s), file }, { deep, u"long.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::OutputListed);
+    QCOMPARE(readFile(file), QByteArray("long\n"));
+}
+#endif
 
 QTEST_GUILESS_MAIN(tst_OutputTarget)
 #include "tst_outputtarget.moc"

@@ -5,6 +5,8 @@
 // File identity on Windows: volume serial number and file index.
 #include "fileidentity.h"
 
+#include "filenames.h"
+
 #include <QDir>
 #include <QFileDevice>
 
@@ -25,9 +27,13 @@ bool identityOf(HANDLE handle, quint64 *device, quint64 *index)
     return true;
 }
 
+// Absolute and in the "\\?\" form, so that a path past 260 characters is
+// found as well as a short one.
 std::wstring nativeName(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    const QString absolute =
+            QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    return FileNames::extendedLengthName(absolute).toStdWString();
 }
 
 qint64 sizeOf(const std::wstring &name)

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <windows.h>
+#include <io.h>
+
 struct InputFile::Handle
 {
     QFile file;
@@ -31,6 +34,15 @@ bool InputFile::open(const QString &path)
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
+    // What the handle opened, not what the name looked like a moment
+    // before: a pipe or a device put in the file's place is never read.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        file.close();
+        return fail(notRegularFile());
+    }
     m_size = file.size();
     // The open handle tells which file it is, whatever spelling led to it.
     m_identified = FileIdentity::ofOpenFile(file, &m_device, &m_inode);

@@ -8,9 +8,12 @@
 #include "fileidentity.h"
 #include "filenames.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <windows.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,9 +31,26 @@ OutputTarget::~OutputTarget()
     cancel();
 }
 
+namespace {
+
+// Qt's save file makes its temporary file under the output's name and seven
+// characters more, and a name in the folder may have 255.
+constexpr qsizetype LongestName = 255 - 7;
+
+// The folder as Windows reads it: "\\.\C:\data" and "\\?\C:\data" are
+// C:/data, so the temporary file and the device-name checks work as for
+// the plain spelling.
+QString systemFolder(const QString &folder)
+{
+    return FileNames::systemSpelling(QFileInfo(folder.isEmpty() ? u"."_s : folder)
+                                             .absoluteFilePath());
+}
+
+} // namespace
+
 bool OutputTarget::makeFolder(const QString &folder)
 {
-    const QDir dir(folder);
+    const QDir dir(systemFolder(folder));
     return dir.exists() || dir.mkpath(u"."_s);
 }
 
@@ -39,7 +59,16 @@ bool OutputTarget::makeFolder(const QString &folder)
 OutputTarget::Result OutputTarget::open(const QString &folder, const QString &name,
                                         const QStringList &listed)
 {
-    const QString path = QDir(folder).filePath(name);
+    if (name.size() > LongestName)
+        return fail(QCoreApplication::translate("MainWindow",
+                                                "The file name is too long: at most %1 "
+                                                "characters are possible here.")
+                            .arg(LongestName));
+    const QString path = QDir(systemFolder(folder)).filePath(name);
+    // What is left with a colon past the drive is a device or a literal
+    // name the save file would write in place: never the output.
+    if (path.indexOf(u':', 2) >= 0)
+        return fail(qt_error_string(ERROR_INVALID_NAME));
     const QFileInfo info(path);
     m_resolvedPath = QDir::cleanPath(info.absoluteFilePath());
     if (listed.contains(m_resolvedPath, FileNames::caseSensitivity()))

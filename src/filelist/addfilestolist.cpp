@@ -40,9 +40,12 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             spelling = FileNames::systemSpelling(absolute);
             // The path the row will hold is the one asked of the disk: the
             // cleaned spelling of "link/../a.txt" may name another file, or
-            // none. isFile() is false for a path that does not exist, and
-            // asks the disk once where exists() and isFile() would ask twice.
-            if (seen.contains(spelling) || !QFileInfo(absolute).isFile())
+            // none; so may a literal "\\?\" name that ends in a dot, once
+            // the row has dropped its prefix. isFile() is false for a path
+            // that does not exist, and asks the disk once where exists() and
+            // isFile() would ask twice.
+            if (seen.contains(spelling) || FileNames::needsLiteralPrefix(path)
+                || !QFileInfo(absolute).isFile())
                 continue;
         }
         seen.insert(spelling);

@@ -29,7 +29,19 @@ bool isRegularFile(const QString &cleanAbsolute);
 // drive or a share as the plain path. Elsewhere every spelling is its own.
 QString systemSpelling(const QString &absolute);
 
-#ifndef Q_OS_WIN
+// Whether the path names its file only through the literal prefix "\\?\"
+// (a name ending in a dot or a space, which the prefix keeps): the absolute
+// spelling a row holds drops the prefix, and read without it the path is
+// another file. Always false where there is no such prefix.
+bool needsLiteralPrefix(const QString &path);
+
+#ifdef Q_OS_WIN
+// The spelling handed to the system's own calls for an absolute path: the
+// "\\?\" form, read by the file system as it stands, so that a path longer
+// than the old limit of 260 characters is reached like a short one. Dots and
+// spaces that Windows drops are dropped first.
+QString extendedLengthName(const QString &absolute);
+#else
 // The bytes handed to the system for a path, or an empty array for a path
 // that Qt refuses to hand on: an empty one, or one with a NUL inside, which
 // the system would read as a shorter name.

@@ -53,6 +53,11 @@ QString FileNames::systemSpelling(const QString &absolute)
     return absolute;
 }
 
+bool FileNames::needsLiteralPrefix(const QString &)
+{
+    return false;
+}
+
 QByteArray FileNames::systemName(const QString &path)
 {
     QByteArray name = QFile::encodeName(path);

@@ -5,7 +5,12 @@
 // File-name rules on Windows, and how Windows reads a spelling.
 #include "filenames.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <windows.h>
+
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -38,11 +43,20 @@ bool hasDroppedEnding(QStringView path)
     return false;
 }
 
-} // namespace
+// A drive letter is read without its case.
+bool lowerCaseDrive(QStringView path)
+{
+    return path.size() >= 2 && path.at(1) == u':' && path.at(0) >= u'a' && path.at(0) <= u'z';
+}
 
-// Only the spelling is looked at, and most paths are only scanned: adding
-// stays as cheap as before.
-QString FileNames::systemSpelling(const QString &absolute)
+// Whether a name in the path may be a short 8.3 alias ("LONGNA~1.TXT").
+bool mayHoldShortName(QStringView path)
+{
+    return path.contains(u'~');
+}
+
+// How Windows reads the spelling, from the string alone.
+QString systemSpellingOf(const QString &absolute)
 {
     QStringView path = absolute;
     QString prefix;
@@ -81,6 +95,64 @@ QString FileNames::systemSpelling(const QString &absolute)
         spelt += end > 0 ? part.first(end) : part;
     }
     return spelt;
+}
+
+
+// The long form of every short name in an existing path, as the system
+// keeps it; the path itself where there is none.
+QString longNames(const QString &path)
+{
+    const std::wstring name = FileNames::extendedLengthName(path).toStdWString();
+    const DWORD size = GetLongPathNameW(name.c_str(), nullptr, 0);
+    if (size == 0)
+        return path;
+    std::wstring longName(size, L'\0');
+    const DWORD written = GetLongPathNameW(name.c_str(), longName.data(), size);
+    if (written == 0 || written >= size)
+        return path;
+    longName.resize(written);
+    QString spelt = QDir::fromNativeSeparators(QString::fromStdWString(longName));
+    if (spelt.startsWith(u"//?/UNC/"))
+        spelt = u"//"_s + spelt.mid(8);
+    else if (spelt.startsWith(u"//?/"))
+        spelt = spelt.mid(4);
+    return spelt;
+}
+
+} // namespace
+
+// Only the spelling is looked at, and most paths are only scanned: adding
+// stays as cheap as before. Only a path that may hold a short alias is
+// asked of the disk.
+QString FileNames::systemSpelling(const QString &absolute)
+{
+    QString spelt = systemSpellingOf(absolute);
+    if (mayHoldShortName(spelt) && !spelt.startsWith(u"//"))
+        spelt = longNames(spelt);
+    if (lowerCaseDrive(spelt))
+        spelt[0] = spelt.at(0).toUpper();
+    return spelt;
+}
+
+QString FileNames::extendedLengthName(const QString &absolute)
+{
+    QString path = QDir::fromNativeSeparators(absolute);
+    if (path.startsWith(u"//?/") || path.startsWith(u"//./"))
+        return QDir::toNativeSeparators(path);
+    path = systemSpellingOf(QDir::cleanPath(path));
+    if (lowerCaseDrive(path))
+        path[0] = path.at(0).toUpper();
+    if (path.size() >= 3 && path.at(1) == u':' && path.at(2) == u'/')
+        return u"\\\\?\\"_s + QDir::toNativeSeparators(path);
+    if (path.startsWith(u"//"))
+        return u"\\\\?\\UNC\\"_s + QDir::toNativeSeparators(path.mid(2));
+    return QDir::toNativeSeparators(path);
+}
+
+bool FileNames::needsLiteralPrefix(const QString &path)
+{
+    const QString spelt = QDir::fromNativeSeparators(path);
+    return spelt.startsWith(u"//?/") && hasDroppedEnding(QStringView(spelt).mid(4));
 }
 
 FileNames::NameProblem FileNames::outputNameProblem(const QString &name)
