@@ -178,8 +178,7 @@ void tst_FileList::addFiles_data()
     // The literal prefix keeps the dot: that names the file "c.txt.", not
     // c.txt, and a row would hold it without its prefix.
     QTest::newRow("literal name ending in a dot is not its namesake")
-            << QStringList {} << QStringList { u"//?/"_s + root + u"/c.txt."_s }
-            << QStringList {};
+            << QStringList {} << QStringList { u"//?/"_s + root + u"/c.txt."_s } << QStringList {};
     QTest::newRow("other spellings of new files kept as they came")
             << QStringList { a + u"."_s }
             << QStringList { a, b + u"."_s, u"//./"_s + root + u"/c.txt"_s, c }

@@ -105,8 +105,7 @@ void tst_FileNames::extendedLengthName_data()
     QTest::newRow("literal kept as it is") << u"//?/C:/d/a.txt."_s << u"\\\\?\\C:\\d\\a.txt."_s;
     QTest::newRow("device kept as it is") << u"//./pipe/p"_s << u"\\\\.\\pipe\\p"_s;
     const QString deep = u"C:"_s + u"/dddddddddd"_s.repeated(30) + u"/a.txt"_s;
-    QTest::newRow("past 260 characters")
-            << deep << u"\\\\?\\"_s + QDir::toNativeSeparators(deep);
+    QTest::newRow("past 260 characters") << deep << u"\\\\?\\"_s + QDir::toNativeSeparators(deep);
 }
 
 void tst_FileNames::extendedLengthName()

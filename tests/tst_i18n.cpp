@@ -73,6 +73,16 @@ const Message spanishCatalogue[] = {
       "El archivo de salida es uno de los archivos de la lista. Quítalo de la lista o elige otro "
       "nombre." },
     { "Not a regular file", "No es un archivo normal" },
+    { "The output is not a regular file (it is a folder, a device, a pipe or a socket), and only a "
+      "regular file is ever written over.",
+      "La salida no es un archivo normal (es una carpeta, un dispositivo, una tubería o un "
+      "socket), y solo se sobrescriben archivos normales." },
+    { "No file could be made in the output folder, so the output was written in place: the earlier "
+      "output could not be kept.",
+      "No se pudo crear ningún archivo en la carpeta de salida, así que la salida se escribió en "
+      "su lugar: no se pudo conservar la salida anterior." },
+    { "The file name is too long: at most %1 characters are possible here.",
+      "El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres." },
     { "Filename must not end with a dot: Windows would leave the dot out.",
       "El nombre de archivo no debe terminar en punto: Windows omitiría el punto." },
     // Accessible names of the browser, the list and the progress bar.

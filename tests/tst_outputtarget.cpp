@@ -58,8 +58,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 #ifdef Q_OS_LINUX
 bool link(const QString &target, const QString &at)
 {
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData())
-            == 0;
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
 }
 
 QStringList entries(const QString &folder)
@@ -119,8 +118,7 @@ public:
 };
 
 const QFile::Permissions ReadAndSearch = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser
-        | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-        | QFile::ExeOther;
+        | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 const QFile::Permissions Everything = ReadAndSearch | QFile::WriteOwner | QFile::WriteUser
         | QFile::WriteGroup | QFile::WriteOther;
 #endif
@@ -147,6 +145,7 @@ private slots:
     void onlyRegularFilesWrittenOver();
     void killedBuildLeavesNothing();
     void overlayLayerOfTheOutputRefused();
+    void fewDescriptors();
 #endif
 #ifdef Q_OS_WIN
     void folderSpellingsReadAsWindowsReadsThem_data();
@@ -158,7 +157,10 @@ private slots:
 #endif
 
 private:
-    QString at(const QString &relative) const { return m_dir->filePath(relative); }
+    QString at(const QString &relative) const
+    {
+        return m_dir->filePath(relative);
+    }
     // The folder of the output refuses a new file to an ordinary user.
     void lockFolder(const QString &folder);
 
@@ -223,8 +225,7 @@ void tst_OutputTarget::linksFollowedAsTheSystemDoes_data()
     QTest::newRow("the text's target is listed, the system's is not")
             << QStringList { u"real/sub/o.txt=../notes.txt"_s }
             << QStringList { u"notes.txt=precious notes\n"_s, u"real/notes.txt=old\n"_s }
-            << QStringList { u"in.txt"_s, u"notes.txt"_s } << u"out"_s << u"o.txt"_s
-            << O::Written
+            << QStringList { u"in.txt"_s, u"notes.txt"_s } << u"out"_s << u"o.txt"_s << O::Written
             << QStringList { u"notes.txt=precious notes\n"_s,
                              u"real/notes.txt=new\n\nprecious notes\n\n"_s };
     QTest::newRow("the system's target is listed")
@@ -242,13 +243,12 @@ void tst_OutputTarget::linksFollowedAsTheSystemDoes_data()
             << QStringList { u"real/newdir/o.txt=new\n\n"_s, u"newdir/o.txt=<missing>"_s };
     QTest::newRow("folder .. after a link; unrelated namesake listed")
             << QStringList {} << QStringList { u"o.txt=unrelated\n"_s }
-            << QStringList { u"in.txt"_s, u"o.txt"_s } << u"out/.."_s << u"o.txt"_s
-            << O::Written
+            << QStringList { u"in.txt"_s, u"o.txt"_s } << u"out/.."_s << u"o.txt"_s << O::Written
             << QStringList { u"o.txt=unrelated\n"_s, u"real/o.txt=new\n\nunrelated\n\n"_s };
     QTest::newRow("the real output listed under the linked folder's spelling")
             << QStringList {} << QStringList { u"real/sub/o.txt=old\n"_s }
-            << QStringList { u"out/o.txt"_s } << u"link/../sub"_s << u"o.txt"_s
-            << O::OutputListed << QStringList { u"real/sub/o.txt=old\n"_s };
+            << QStringList { u"out/o.txt"_s } << u"link/../sub"_s << u"o.txt"_s << O::OutputListed
+            << QStringList { u"real/sub/o.txt=old\n"_s };
 }
 
 void tst_OutputTarget::linksFollowedAsTheSystemDoes()
@@ -500,6 +500,49 @@ void tst_OutputTarget::overlayLayerOfTheOutputRefused()
     QCOMPARE(readFile(at(u"merged/notes.txt"_s)), QByteArray("precious notes\n"));
 }
 
+// With barely a descriptor to spare, the folders the inputs keep open
+// between them are let go, and every input is still read.
+void tst_OutputTarget::fewDescriptors()
+{
+    QStringList paths;
+    QByteArray expected;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = at(u"few/%1/f.txt"_s.arg(i));
+        QVERIFY(writeFile(name, QByteArray::number(i) + '\n'));
+        paths.append(name);
+        expected += QByteArray::number(i) + "\n\n";
+    }
+    OutputBuild build(paths, { at(u"out"_s), u"o.txt"_s, false, false });
+    const QStringList open =
+            QDir(u"/proc/self/fd"_s)
+                    .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries);
+    int highest = 0;
+    for (const QString &fd : open)
+        highest = std::max(highest, fd.toInt());
+    // Every free number below the highest is taken, so that exactly four
+    // are left: the output's folder and file, and two more.
+    QList<int> filler;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+        if (fd > highest) {
+            ::close(fd);
+            break;
+        }
+        filler.append(fd);
+    }
+    const auto release = qScopeGuard([&] {
+        for (const int fd : std::as_const(filler))
+            ::close(fd);
+    });
+    rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = rlim_t(highest + 1 + 4);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const OutputBuild::Outcome outcome = build.run();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QCOMPARE(outcome, OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), expected);
+}
 #endif
 
 #ifdef Q_OS_WIN
@@ -615,8 +658,7 @@ void tst_OutputTarget::identityPastTheOldPathLimit()
     const QString file = deep + u"/long.txt"_s;
     QVERIFY(QDir().mkpath(deep));
     QVERIFY(writeFile(file, "long\n"));
-    QCOMPARE(FileNames::extendedLengthName(file),
-             u"\\\\?\\"_s + QDir::toNativeSeparators(file));
+    QCOMPARE(FileNames::extendedLengthName(file), u"\\\\?\\"_s + QDir::toNativeSeparators(file));
     quint64 device = 0;
     quint64 index = 0;
     QVERIFY(FileIdentity::ofPath(file, &device, &index));

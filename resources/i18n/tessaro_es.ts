@@ -138,6 +138,18 @@
         <translation>No es un archivo normal</translation>
     </message>
     <message>
+        <source>The output is not a regular file (it is a folder, a device, a pipe or a socket), and only a regular file is ever written over.</source>
+        <translation>La salida no es un archivo normal (es una carpeta, un dispositivo, una tubería o un socket), y solo se sobrescriben archivos normales.</translation>
+    </message>
+    <message>
+        <source>No file could be made in the output folder, so the output was written in place: the earlier output could not be kept.</source>
+        <translation>No se pudo crear ningún archivo en la carpeta de salida, así que la salida se escribió en su lugar: no se pudo conservar la salida anterior.</translation>
+    </message>
+    <message>
+        <source>The file name is too long: at most %1 characters are possible here.</source>
+        <translation>El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres.</translation>
+    </message>
+    <message>
         <source>File browser</source>
         <translation>Explorador de archivos</translation>
     </message>

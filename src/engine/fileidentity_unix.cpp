@@ -71,8 +71,7 @@ bool FileIdentity::listed(const QString &file, const QStringList &paths)
 bool FileIdentity::anyIsOpenFile(const QFileDevice &file, const QStringList &paths)
 {
     struct stat target = {};
-    return file.handle() >= 0 && ::fstat(file.handle(), &target) == 0
-            && anyIsFile(target, paths);
+    return file.handle() >= 0 && ::fstat(file.handle(), &target) == 0 && anyIsFile(target, paths);
 }
 
 bool FileIdentity::anyIsFile(const struct stat &target, const QStringList &paths)

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+struct stat;
+#endif
+
 // One input at a time, open for reading for the length of its record, each
 // platform its own way (inputfile_unix.cpp, inputfile_win.cpp). Only a
 // regular file is ever opened: a path that has turned into a named pipe or a
@@ -46,6 +50,9 @@ public:
     int handle() const;
 
 private:
+#ifdef Q_OS_UNIX
+    bool openName(const QByteArray &name, struct stat *st);
+#endif
     bool fail(const QString &error);
     static QString notRegularFile();
 

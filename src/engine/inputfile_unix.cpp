@@ -49,6 +49,8 @@ struct InputFile::Handle
 
     bool enterFolder(const QByteArray &name, int *folder, const char **leaf);
     int openRegular(int folder, const char *leaf, struct stat *st);
+    int openLooked(int folder, const char *leaf, struct stat *st);
+    void becomeLean();
     int openChecked(int folder, const char *leaf, const struct stat &looked);
 
     int fd = -1;
@@ -62,14 +64,25 @@ struct InputFile::Handle
     // opened for reading; -1 where it is missing.
     int reopenFd = -1;
     bool reopenTried = false;
+    // Where descriptors run short, nothing is kept open between inputs and
+    // each is opened by its whole path with one descriptor.
+    bool lean = false;
 };
+
+void InputFile::Handle::becomeLean()
+{
+    lean = true;
+    closeAndForget(folderFd);
+    closeAndForget(reopenFd);
+    folderName.clear();
+}
 
 // The name is split at its last separator; the folder part is opened only
 // when it differs from the last one's.
 bool InputFile::Handle::enterFolder(const QByteArray &name, int *folder, const char **leaf)
 {
     const qsizetype slash = name.lastIndexOf('/');
-    if (slash < 0 || slash + 1 == name.size()) {
+    if (lean || slash < 0 || slash + 1 == name.size()) {
         *folder = AT_FDCWD;
         *leaf = name.constData();
         return true;
@@ -94,6 +107,8 @@ bool InputFile::Handle::enterFolder(const QByteArray &name, int *folder, const c
 // it names, and no other, is opened through /proc/self/fd.
 int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st)
 {
+    if (lean)
+        return openLooked(folder, leaf, st);
     // Opened first, so that the file's two descriptors come next to each
     // other.
     if (!reopenTried) {
@@ -133,6 +148,12 @@ int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st
 #else
 int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st)
 {
+    return openLooked(folder, leaf, st);
+}
+#endif
+
+int InputFile::Handle::openLooked(int folder, const char *leaf, struct stat *st)
+{
     if (::fstatat(folder, leaf, st, 0) != 0)
         return -1;
     if (!S_ISREG(st->st_mode)) {
@@ -141,7 +162,6 @@ int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st
     }
     return openChecked(folder, leaf, *st);
 }
-#endif
 
 // Without a way to open a file by a descriptor that names it, the path is
 // opened without waiting and only the file that was looked at is kept. A
@@ -191,12 +211,13 @@ bool InputFile::open(const QString &path)
     const QByteArray name = FileNames::systemName(path);
     if (name.isEmpty())
         return fail(qt_error_string(EINVAL));
-    int folder = AT_FDCWD;
-    const char *leaf = nullptr;
-    if (!m_handle->enterFolder(name, &folder, &leaf))
-        return fail(qt_error_string(errno));
     struct stat st = {};
-    m_handle->fd = m_handle->openRegular(folder, leaf, &st);
+    if (!openName(name, &st) && (errno == EMFILE || errno == ENFILE) && !m_handle->lean) {
+        // The descriptors kept between inputs may be the ones missing.
+        m_handle->closeFile();
+        m_handle->becomeLean();
+        openName(name, &st);
+    }
     if (m_handle->fd < 0)
         return fail(errno == 0 ? notRegularFile() : qt_error_string(errno));
     m_size = st.st_size;
@@ -204,6 +225,16 @@ bool InputFile::open(const QString &path)
     m_inode = quint64(st.st_ino);
     m_identified = true;
     return true;
+}
+
+bool InputFile::openName(const QByteArray &name, struct stat *st)
+{
+    int folder = AT_FDCWD;
+    const char *leaf = nullptr;
+    if (!m_handle->enterFolder(name, &folder, &leaf))
+        return false;
+    m_handle->fd = m_handle->openRegular(folder, leaf, st);
+    return m_handle->fd >= 0;
 }
 
 void InputFile::close()

@@ -177,9 +177,9 @@ int OutputTarget::Platform::openTemporary()
             return -1;
         // A process whose file accesses run as another user may not go
         // through its own /proc entries: the file could then never be named.
-        int probe = opened >= 0 ? openRetrying(AT_FDCWD, procName(opened).constData(),
-                                               O_PATH | O_CLOEXEC)
-                                : -1;
+        int probe = opened >= 0
+                ? openRetrying(AT_FDCWD, procName(opened).constData(), O_PATH | O_CLOEXEC)
+                : -1;
         if (probe >= 0) {
             closeAndForget(probe);
             unnamed = true;
@@ -202,7 +202,7 @@ int OutputTarget::Platform::openTemporary()
 // writing only once it is known to be the regular file looked at: a pipe
 // or a device put in its place meanwhile is never opened.
 int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
-                                         const QStringList &listed, bool *isListed)
+                                        const QStringList &listed, bool *isListed)
 {
     if (!exists)
         return openRetrying(folder, leaf.constData(),

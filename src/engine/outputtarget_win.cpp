@@ -42,8 +42,8 @@ constexpr qsizetype LongestName = 255 - 7;
 // the plain spelling.
 QString systemFolder(const QString &folder)
 {
-    return FileNames::systemSpelling(QFileInfo(folder.isEmpty() ? u"."_s : folder)
-                                             .absoluteFilePath());
+    return FileNames::systemSpelling(
+            QFileInfo(folder.isEmpty() ? u"."_s : folder).absoluteFilePath());
 }
 
 } // namespace

@@ -97,7 +97,6 @@ QString systemSpellingOf(const QString &absolute)
     return spelt;
 }
 
-
 // The long form of every short name in an existing path, as the system
 // keeps it; the path itself where there is none.
 QString longNames(const QString &path)
