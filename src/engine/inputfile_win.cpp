@@ -37,9 +37,9 @@ bool InputFile::open(const QString &path)
     // What the handle opened, not what the name looked like a moment
     // before: a pipe or a device put in the file's place is never read.
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)
-        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    BY_HANDLE_FILE_INFORMATION opened = {};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &opened)
+        || (opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         file.close();
         return fail(notRegularFile());
     }
