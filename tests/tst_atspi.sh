@@ -13,7 +13,7 @@ set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/common.sh"
-require xvfb-run xdotool openbox dbus-run-session
+require xvfb-run xdotool openbox xprop dbus-run-session
 [ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi2-core is not installed (tools/setup.sh installs it)"
 # Debian's pyatspi is for Debian's own Python, whatever python3 is first on PATH.
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null \
@@ -33,34 +33,18 @@ cat > "$work/session.sh" <<'SESSION'
 set -euo pipefail
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 bus=$!
-wm_log=$(mktemp)
-start_wm() {
-    openbox --sm-disable >>"$wm_log" 2>&1 &
-    wm=$!
-}
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-start_wm
-for _ in $(seq 200); do
-    wm_up && break
-    # A window manager that gave up while the display was starting goes again.
-    kill -0 "$wm" 2>/dev/null || start_wm
-    sleep 0.1
-done
+. "$TESSARO_TEST_SUPPORT/windowmanager.sh"
 status=0
-if wm_up; then
+if start_window_manager; then
     /usr/bin/python3 "$@" || status=$?
+    [ "$status" -eq 0 ] || window_manager_said
 else
-    echo "FAIL: openbox never managed the display"
     status=1
 fi
-if [ "$status" -ne 0 ] && [ -s "$wm_log" ]; then
-    echo "openbox said:"
-    cat "$wm_log"
-fi
-kill "$wm" "$bus" 2>/dev/null || true
-rm -f "$wm_log"
+stop_window_manager
+kill "$bus" 2>/dev/null || true
 exit "$status"
 SESSION
 
-xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+TESSARO_TEST_SUPPORT=$here/support xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
     bash "$work/session.sh" "$here/support/atspi_job.py" "$prefix/bin/tessaro" "$work"

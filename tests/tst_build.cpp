@@ -2,20 +2,15 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "addfilestolist.h"
-#include "filelistitem.h"
-#include "filelistwidget.h"
-#include "mainwindow.h"
+// The build engine on its own, without a window or a QApplication: what it
+// writes, in what order, what it refuses and how it fails.
+#include "coretesthelpers.h"
 #include "outputbuild.h"
-#include "testhelpers.h"
 
-#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMetaMethod>
-#include <QProgressBar>
+#include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -101,14 +96,12 @@ private slots:
 
     void format_data();
     void format();
-    void rowOrderSetByMovingRows();
     void largeInputsByteIdentical();
 
     void ordering_data();
     void ordering();
-    void groupingSortsOnlyTheBuildsCopy();
+    void groupedByFolderThenName();
 
-    void noFiles();
     void missingFolderCreated();
     void folderCannotBeCreated();
     void names_data();
@@ -116,7 +109,6 @@ private slots:
     void slashRefusedAfterFolderCreated();
     void emptyFolderFieldUsesWorkingFolder();
     void existingOutputReplaced();
-    void progressAndStatus();
 
 #ifdef Q_OS_UNIX
     void writeFailureKeepsEarlierOutput_data();
@@ -134,7 +126,6 @@ private slots:
 #ifdef Q_OS_UNIX
     void nulInsidePathNeverShortened();
 #endif
-    void busyCursorWhileBuilding();
 
     void changedAfterListing_data();
     void changedAfterListing();
@@ -148,7 +139,6 @@ private slots:
 #ifdef Q_OS_UNIX
     void unusualInputNames();
 #endif
-    void hundredThousandRows();
 #ifdef Q_OS_LINUX
     void sparseFourGiBWithFlatMemory();
 #endif
@@ -162,26 +152,28 @@ private slots:
 #endif
 
 private:
+    // What a build reports, which the window turns into its box and status
+    // line.
+    struct Built
+    {
+        OutputBuild::Outcome outcome;
+        QString outputPath;
+        QString error;
+        int count;
+    };
+
     QString path(const QString &name) const
     {
         return m_dir.filePath(name);
     }
-    template<typename T>
-    T *member(const char *name) const
-    {
-        return m_window->findChild<T *>(QString::fromLatin1(name));
-    }
-    QList<ModalAnswerer::Seen> build();
+    Built build(const QStringList &paths);
     static QByteArray checksum(const QString &path);
-    void setOutput(const QString &folder, const QString &name);
-    QStringList listFiles(const Files &files);
+    QStringList writeFiles(const Files &files);
 
     QTemporaryDir m_dir;
-    QScopedPointer<MainWindow> m_window;
-    FileListWidget *m_list = nullptr;
+    OutputBuild::Options m_options;
     QString m_cwd;
     bool m_inputsChanged = false;
-    bool m_boxOverBusyCursor = false;
 };
 
 Q_DECLARE_METATYPE(OutputBuild::Outcome)
@@ -267,6 +259,8 @@ void tst_Build::decisions()
     QCOMPARE(result, outcome);
     QCOMPARE(readFile(at(u"out/listed.txt"_s)), QByteArray("old output"));
 
+    if (outcome == OutputBuild::Outcome::NoFiles)
+        QVERIFY(!QFileInfo::exists(at(folder)));
     if (outcome == OutputBuild::Outcome::NameHasSeparator)
         QVERIFY(QFileInfo(at(folder)).isDir());
     if (outcome == OutputBuild::Outcome::FolderNotCreated)
@@ -293,7 +287,6 @@ void tst_Build::decisions()
 void tst_Build::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
     m_cwd = QDir::currentPath();
 }
 
@@ -301,40 +294,33 @@ void tst_Build::init()
 {
     QVERIFY(QDir(path(u"in"_s)).removeRecursively());
     QVERIFY(QDir(path(u"out"_s)).removeRecursively());
-    m_window.reset(new MainWindow);
-    m_list = m_window->findChild<FileListWidget *>(u"fileList"_s);
-    QVERIFY(m_list);
-    setOutput(path(u"out"_s), u"output.txt"_s);
+    // As the window starts: grouped by folder, no headers.
+    m_options = { path(u"out"_s), u"output.txt"_s, true, false };
 }
 
 void tst_Build::cleanup()
 {
     QVERIFY2(!m_inputsChanged, "a build changed one of its inputs");
-    QVERIFY2(!m_boxOverBusyCursor, "a box showed while the busy cursor was still set");
-    QVERIFY2(!QGuiApplication::overrideCursor(), "the busy cursor outlived the build");
-    m_window.reset();
     QDir::setCurrent(m_cwd);
 }
 
-// Runs the build as the button does. Every listed input that is a regular
-// file must come out of it byte for byte as it went in.
-QList<ModalAnswerer::Seen> tst_Build::build()
+// Runs a build of the paths with the test's options. Every input that is a
+// regular file must come out of it byte for byte as it went in.
+tst_Build::Built tst_Build::build(const QStringList &paths)
 {
     QHash<QString, QByteArray> before;
-    for (const QString &path : TestHelpers::rows(m_list)) {
+    for (const QString &path : paths) {
         if (QFileInfo(path).isFile() && !path.startsWith(u"/proc/"_s))
             before.insert(path, checksum(path));
     }
-    ModalAnswerer answerer;
-    TestHelpers::invoke(m_window.get(), "onBuild");
+    OutputBuild build(paths, m_options);
+    const OutputBuild::Outcome outcome = build.run();
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (checksum(it.key()) != it.value())
             qCritical("input changed by the build: %s", qPrintable(it.key()));
         m_inputsChanged = m_inputsChanged || checksum(it.key()) != it.value();
     }
-    for (const auto &box : answerer.seen())
-        m_boxOverBusyCursor = m_boxOverBusyCursor || box.overBusyCursor;
-    return answerer.seen();
+    return { outcome, build.outputPath(), build.errorString(), build.count() };
 }
 
 QByteArray tst_Build::checksum(const QString &path)
@@ -346,13 +332,8 @@ QByteArray tst_Build::checksum(const QString &path)
     return hash.result();
 }
 
-void tst_Build::setOutput(const QString &folder, const QString &name)
-{
-    member<QLineEdit>("outDirEdit")->setText(folder);
-    member<QLineEdit>("outNameEdit")->setText(name);
-}
-
-QStringList tst_Build::listFiles(const Files &files)
+// Writes the files into the input folder; their paths in the same order.
+QStringList tst_Build::writeFiles(const Files &files)
 {
     QStringList paths;
     for (const auto &file : files) {
@@ -361,7 +342,6 @@ QStringList tst_Build::listFiles(const Files &files)
             return {};
         paths.append(name);
     }
-    addFilesToList(m_list, paths);
     return paths;
 }
 
@@ -410,35 +390,20 @@ void tst_Build::format()
     QFETCH(QStringList, deleteAfterListing);
     QFETCH(QByteArray, expected);
 
-    member<QCheckBox>("includeHeaderCheck")->setChecked(headers);
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
-    QCOMPARE(listFiles(files).size(), files.size());
+    m_options.withHeaders = headers;
+    m_options.groupByFolder = false;
+    const QStringList paths = writeFiles(files);
+    QCOMPARE(paths.size(), files.size());
     for (const QString &name : deleteAfterListing)
         QVERIFY(QFile::remove(path(u"in/"_s + name)));
 
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    const Built built = build(paths);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     expected.replace("{in}", path(u"in"_s).toUtf8());
     expected.replace("{missing}", missingFileText());
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
-    QCOMPARE(member<QLabel>("statusLabel")->text(),
-             u"Wrote %1 files to %2"_s.arg(files.size()).arg(path(u"out/output.txt"_s)));
-}
-
-void tst_Build::rowOrderSetByMovingRows()
-{
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
-    const QStringList paths = listFiles({ { u"b/1.txt"_s, "1" },
-                                          { u"a/2.txt"_s, "2" },
-                                          { u"c/3.txt"_s, "3" },
-                                          { u"a/0.txt"_s, "0" } });
-    QVERIFY(m_list->model()->moveRow(QModelIndex(), 3, QModelIndex(), 1));
-    QCOMPARE(TestHelpers::rows(m_list), (QStringList { paths[0], paths[3], paths[1], paths[2] }));
-
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("1\n\n0\n\n2\n\n3\n\n"));
+    QCOMPARE(built.count, int(files.size()));
+    QCOMPARE(built.outputPath, path(u"out/output.txt"_s));
 }
 
 // Inputs larger than the copy buffer, on both copy paths, come out whole.
@@ -458,12 +423,12 @@ void tst_Build::largeInputsByteIdentical()
     const QByteArray smallBytes = random(1000) + "\r";
     const QByteArray twoChunks = random(2 * 1024 * 1024);
 
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
-    listFiles({ { u"big"_s, big },
-                { u"small"_s, smallBytes },
-                { u"medium"_s, medium },
-                { u"two"_s, twoChunks } });
-    QCOMPARE(build().size(), 1);
+    m_options.groupByFolder = false;
+    const Built built = build(writeFiles({ { u"big"_s, big },
+                                           { u"small"_s, smallBytes },
+                                           { u"medium"_s, medium },
+                                           { u"two"_s, twoChunks } }));
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     const QByteArray expected = big + "\n\n" + smallBytes + "\n" + medium + "\n" + twoChunks
             + (twoChunks.endsWith('\n') || twoChunks.endsWith('\r') ? "\n" : "\n\n");
     const QByteArray output = readFile(path(u"out/output.txt"_s));
@@ -473,29 +438,7 @@ void tst_Build::largeInputsByteIdentical()
 
 void tst_Build::ordering_data()
 {
-    QTest::addColumn<QStringList>("input");
-    QTest::addColumn<QStringList>("expected");
-
-    QTest::newRow("folders as whole strings, drive letters without case")
-            << QStringList { u"C:/a/b/x.txt"_s, u"C:/a-b/y.txt"_s, u"C:/a/z.txt"_s,
-                             u"C:/x.txt"_s,     u"D:/a/w.txt"_s,   u"c:/z/v.txt"_s }
-            << QStringList { u"C:/x.txt"_s,     u"C:/a/z.txt"_s, u"C:/a-b/y.txt"_s,
-                             u"C:/a/b/x.txt"_s, u"c:/z/v.txt"_s, u"D:/a/w.txt"_s };
-    QTest::newRow("same list with plain folders")
-            << QStringList { u"/r/a/b/x.txt"_s, u"/r/a-b/y.txt"_s, u"/r/a/z.txt"_s,
-                             u"/r/x.txt"_s,     u"/s/a/w.txt"_s,   u"/R/z/v.txt"_s }
-            << QStringList { u"/r/x.txt"_s,     u"/r/a/z.txt"_s, u"/r/a-b/y.txt"_s,
-                             u"/r/a/b/x.txt"_s, u"/R/z/v.txt"_s, u"/s/a/w.txt"_s };
-    QTest::newRow("case ignored in names") << QStringList { u"/d/B.txt"_s, u"/d/a.txt"_s }
-                                           << QStringList { u"/d/a.txt"_s, u"/d/B.txt"_s };
-    QTest::newRow("no numeric ordering") << QStringList { u"/d/file2.txt"_s, u"/d/file10.txt"_s }
-                                         << QStringList { u"/d/file10.txt"_s, u"/d/file2.txt"_s };
-    QTest::newRow("root files first") << QStringList { u"/a/a.txt"_s, u"/x.txt"_s }
-                                      << QStringList { u"/x.txt"_s, u"/a/a.txt"_s };
-    QTest::newRow("one path") << QStringList { u"/q/z.txt"_s } << QStringList { u"/q/z.txt"_s };
-    QTest::newRow("already in order")
-            << QStringList { u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s }
-            << QStringList { u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s };
+    TestHelpers::addFolderThenNameRows();
 }
 
 void tst_Build::ordering()
@@ -503,75 +446,45 @@ void tst_Build::ordering()
     QFETCH(QStringList, input);
     QFETCH(QStringList, expected);
 
-    // The predicate is reached the way the meta-object offers it.
-    const QMetaObject *mo = &MainWindow::staticMetaObject;
-    const QMetaMethod predicate =
-            mo->method(mo->indexOfMethod("byFolderThenName(QString,QString)"));
-    QVERIFY(predicate.isValid());
-    MainWindow *window = m_window.get();
-    const auto less = [&](const QString &a, const QString &b) {
-        bool result = false;
-        predicate.invoke(window, Qt::DirectConnection, Q_RETURN_ARG(bool, result),
-                         Q_ARG(QString, a), Q_ARG(QString, b));
-        return result;
-    };
-    std::sort(input.begin(), input.end(), less);
+    OutputBuild::sortByFolderThenName(input);
     QCOMPARE(input, expected);
-    // A strict weak ordering: nothing is less than itself.
-    for (const QString &p : std::as_const(input))
-        QVERIFY(!less(p, p));
+    // Sorted again, nothing moves.
+    OutputBuild::sortByFolderThenName(input);
+    QCOMPARE(input, expected);
 }
 
-void tst_Build::groupingSortsOnlyTheBuildsCopy()
+void tst_Build::groupedByFolderThenName()
 {
-    member<QCheckBox>("groupByFolderCheck")->setChecked(true);
-    const QStringList paths = listFiles({ { u"z/B.txt"_s, "zB" },
-                                          { u"a b/x.txt"_s, "ab" },
-                                          { u"a/c.txt"_s, "ac" },
-                                          { u"a/A.txt"_s, "aA" },
-                                          { u"a/sub/0.txt"_s, "as" } });
-    QCOMPARE(build().size(), 1);
+    const Built built = build(writeFiles({ { u"z/B.txt"_s, "zB" },
+                                           { u"a b/x.txt"_s, "ab" },
+                                           { u"a/c.txt"_s, "ac" },
+                                           { u"a/A.txt"_s, "aA" },
+                                           { u"a/sub/0.txt"_s, "as" } }));
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     // Folder "a b" lies between "a" and "a/sub": a space is below "/".
     QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("aA\n\nac\n\nab\n\nas\n\nzB\n\n"));
-    QCOMPARE(TestHelpers::rows(m_list), paths);
-}
-
-void tst_Build::noFiles()
-{
-    const QString missing = path(u"never/created"_s);
-    setOutput(missing, u"out.txt"_s);
-    member<QProgressBar>("progressBar")->setValue(42);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().className, u"QMessageBox"_s);
-    QCOMPARE(seen.first().title, u"No files"_s);
-    QCOMPARE(seen.first().text, u"Add some files first."_s);
-    QVERIFY(!QFileInfo::exists(path(u"never"_s)));
-    QCOMPARE(member<QProgressBar>("progressBar")->value(), 42);
-    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
 
 void tst_Build::missingFolderCreated()
 {
-    listFiles({ { u"a.txt"_s, "a" } });
-    setOutput(path(u"out/one/two/three"_s), u"joined.txt"_s);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    m_options.folder = path(u"out/one/two/three"_s);
+    m_options.name = u"joined.txt"_s;
+    const Built built = build(writeFiles({ { u"a.txt"_s, "a" } }));
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
+    QCOMPARE(built.outputPath, path(u"out/one/two/three/joined.txt"_s));
     QCOMPARE(readFile(path(u"out/one/two/three/joined.txt"_s)), QByteArray("a\n\n"));
 }
 
 void tst_Build::folderCannotBeCreated()
 {
-    listFiles({ { u"a.txt"_s, "a" } });
+    const QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
     QVERIFY(writeFile(path(u"out/plain-file"_s), "not a folder"));
-    setOutput(path(u"out/plain-file/sub/../sub2"_s), u"x.txt"_s);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Cannot create folder"_s);
-    QCOMPARE(seen.first().text, QDir(path(u"out/plain-file/sub/../sub2"_s)).absolutePath());
+    m_options.folder = path(u"out/plain-file/sub/../sub2"_s);
+    m_options.name = u"x.txt"_s;
+    const Built built = build(paths);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::FolderNotCreated);
+    QCOMPARE(built.error, QDir(path(u"out/plain-file/sub/../sub2"_s)).absolutePath());
     QCOMPARE(readFile(path(u"out/plain-file"_s)), QByteArray("not a folder"));
-    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
 
 void tst_Build::names_data()
@@ -597,70 +510,48 @@ void tst_Build::names()
     QFETCH(QString, typed);
     QFETCH(QString, written);
 
-    listFiles({ { u"a.txt"_s, "a" } });
-    setOutput(path(u"out"_s), typed);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    m_options.name = typed;
+    const Built built = build(writeFiles({ { u"a.txt"_s, "a" } }));
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     const QString outPath = path(u"out/"_s + written);
-    QCOMPARE(seen.first().text, u"Output written to:\n"_s + outPath);
+    QCOMPARE(built.outputPath, outPath);
     QCOMPARE(readFile(outPath), QByteArray("a\n\n"));
-    QCOMPARE(member<QLineEdit>("outNameEdit")->text(), typed);
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { written });
 }
 
 void tst_Build::slashRefusedAfterFolderCreated()
 {
-    listFiles({ { u"a.txt"_s, "a" } });
-    setOutput(path(u"out/new/deeper"_s), u"sub/name.txt"_s);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Invalid name"_s);
-    QCOMPARE(seen.first().text, u"Filename must not contain path separators."_s);
+    m_options.folder = path(u"out/new/deeper"_s);
+    m_options.name = u"sub/name.txt"_s;
+    const Built built = build(writeFiles({ { u"a.txt"_s, "a" } }));
+    QCOMPARE(built.outcome, OutputBuild::Outcome::NameHasSeparator);
     QVERIFY(QFileInfo(path(u"out/new/deeper"_s)).isDir());
     QCOMPARE(TestHelpers::filesIn(path(u"out/new/deeper"_s)), QStringList {});
 }
 
 void tst_Build::emptyFolderFieldUsesWorkingFolder()
 {
-    listFiles({ { u"a.txt"_s, "a" } });
+    const QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
     QVERIFY(QDir().mkpath(path(u"out/cwd"_s)));
     QDir::setCurrent(path(u"out/cwd"_s));
-    setOutput(QString(), QString());
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().text, u"Output written to:\n./output.txt"_s);
-    QCOMPARE(member<QLabel>("statusLabel")->text(), u"Wrote 1 files to ./output.txt"_s);
+    m_options.folder = QString();
+    m_options.name = QString();
+    const Built built = build(paths);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
+    QCOMPARE(built.outputPath, u"./output.txt"_s);
+    QCOMPARE(built.count, 1);
     QCOMPARE(readFile(path(u"out/cwd/output.txt"_s)), QByteArray("a\n\n"));
 }
 
 void tst_Build::existingOutputReplaced()
 {
     QVERIFY(writeFile(path(u"out/output.txt"_s), QByteArray(10000, 'o')));
-    listFiles({ { u"a.txt"_s, "new" } });
-    QCOMPARE(build().size(), 1);
+    const QStringList paths = writeFiles({ { u"a.txt"_s, "new" } });
+    QCOMPARE(build(paths).outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("new\n\n"));
-    QCOMPARE(build().size(), 1);
+    QCOMPARE(build(paths).outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("new\n\n"));
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
-}
-
-void tst_Build::progressAndStatus()
-{
-    listFiles({ { u"1"_s, "1" }, { u"2"_s, "2" }, { u"3"_s, "3" } });
-    QVERIFY(QFile::remove(path(u"in/2"_s))); // placeholders count too
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().className, u"QMessageBox"_s);
-    QCOMPARE(seen.first().title, u"Done"_s);
-    const QString outPath = path(u"out/output.txt"_s);
-    QCOMPARE(seen.first().text, u"Output written to:\n"_s + outPath);
-    auto *progress = member<QProgressBar>("progressBar");
-    QCOMPARE(progress->minimum(), 0);
-    QCOMPARE(progress->maximum(), 3);
-    QCOMPARE(progress->value(), 3);
-    QCOMPARE(member<QLabel>("statusLabel")->text(), u"Wrote 3 files to "_s + outPath);
-    QCOMPARE(m_list->count(), 3);
 }
 
 #ifdef Q_OS_UNIX
@@ -696,11 +587,8 @@ void tst_Build::writeFailureKeepsEarlierOutput()
 
     const QByteArray earlier = "earlier output\n";
     QVERIFY(writeFile(path(u"out/output.txt"_s), earlier));
-    QCOMPARE(listFiles(files).size(), files.size());
-    // What an earlier build left on the bar stays there.
-    auto *progress = member<QProgressBar>("progressBar");
-    progress->setRange(0, 7);
-    progress->setValue(5);
+    const QStringList paths = writeFiles(files);
+    QCOMPARE(paths.size(), files.size());
 
     rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -708,20 +596,15 @@ void tst_Build::writeFailureKeepsEarlierOutput()
     rlimit limited = saved;
     limited.rlim_cur = 64 * 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto seen = build();
+    const Built built = build(paths);
     setrlimit(RLIMIT_FSIZE, &saved);
     // The build leaves the signal as it found it.
     QVERIFY(std::signal(SIGXFSZ, oldHandler) == (signalIgnored ? SIG_IGN : SIG_DFL));
 
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Write failed"_s);
-    QCOMPARE(seen.first().text, QString::fromLocal8Bit(strerror(EFBIG)));
-    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+    QCOMPARE(built.outcome, OutputBuild::Outcome::WriteFailed);
+    QCOMPARE(built.error, QString::fromLocal8Bit(strerror(EFBIG)));
     QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
-    QCOMPARE(progress->minimum(), 0);
-    QCOMPARE(progress->maximum(), 7);
-    QCOMPARE(progress->value(), 5);
 }
 
 #endif
@@ -763,33 +646,25 @@ void tst_Build::listedOutputRefused()
                     QFile::encodeName(path(u"in/hard.txt"_s)).constData()),
              0);
 #endif
-    listFiles({ { u"a.txt"_s, "a" } });
+    QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
     QString listedPath = path(listed);
 #ifdef Q_OS_WIN
+    // As the list takes such a path in: made absolute, in Qt's separators.
     if (listed.startsWith(u"native-lower:"_s))
-        listedPath = QDir::toNativeSeparators(path(listed.mid(13)).toLower());
+        listedPath = QFileInfo(QDir::toNativeSeparators(path(listed.mid(13)).toLower()))
+                             .absoluteFilePath();
 #endif
-    addFilesToList(m_list, { listedPath });
-    QCOMPARE(m_list->count(), 2);
+    QVERIFY(QFileInfo(listedPath).isFile());
+    paths.append(listedPath);
     if (!exists)
         QVERIFY(QFile::remove(path(u"out/output.txt"_s)));
 
-    setOutput(path(outDir), u"output.txt"_s);
-    auto *progress = member<QProgressBar>("progressBar");
-    progress->setValue(7);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Output in list"_s);
-    QCOMPARE(progress->maximum(), 100);
-    QCOMPARE(progress->value(), 7);
-    QCOMPARE(seen.first().text,
-             u"The output file is one of the listed files. Remove it from "
-             u"the list or choose another name."_s);
+    m_options.folder = path(outDir);
+    QCOMPARE(build(paths).outcome, OutputBuild::Outcome::OutputListed);
     if (exists)
         QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
     else
         QVERIFY(!QFileInfo::exists(path(u"out/output.txt"_s)));
-    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
 
 #ifdef Q_OS_LINUX
@@ -799,20 +674,18 @@ void tst_Build::readErrorAfterOpen()
     const QString mem = u"/proc/self/mem"_s;
     if (!QFileInfo(mem).isFile())
         QSKIP("needs /proc/self/mem");
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
-    member<QCheckBox>("includeHeaderCheck")->setChecked(true);
-    listFiles({ { u"a.txt"_s, "a" } });
-    addFilesToList(m_list, { mem });
-    QCOMPARE(m_list->count(), 2);
+    m_options.groupByFolder = false;
+    m_options.withHeaders = true;
+    QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
+    paths.append(mem);
 
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    const Built built = build(paths);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     const QByteArray expected = path(u"in/a.txt"_s).toUtf8() + "\n\na\n\n" + mem.toUtf8()
             + "\n\n<ERROR reading /proc/self/mem: " + QByteArray(strerror(EIO)) + ">\n\n";
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
-    QCOMPARE(member<QLabel>("statusLabel")->text(),
-             u"Wrote 2 files to "_s + path(u"out/output.txt"_s));
+    QCOMPARE(built.count, 2);
+    QCOMPARE(built.outputPath, path(u"out/output.txt"_s));
 }
 
 void tst_Build::outputLinkedFromLockedFolder_data()
@@ -837,12 +710,11 @@ void tst_Build::outputLinkedFromLockedFolder()
     const QString output = path(u"out/output.txt"_s);
     const QByteArray earlier = "earlier output, kept\n";
     QVERIFY(writeFile(output, earlier));
-    listFiles({ { u"a.txt"_s, "a" } });
+    QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
     QCOMPARE(::link(QFile::encodeName(output).constData(),
                     QFile::encodeName(path(u"in/hl"_s)).constData()),
              0);
-    addFilesToList(m_list, { path(u"in/hl"_s) });
-    QCOMPARE(m_list->count(), 2);
+    paths.append(path(u"in/hl"_s));
 
     const QString out = path(u"out"_s);
     const QFile::Permissions openFolder = QFile::permissions(m_dir.path());
@@ -870,14 +742,12 @@ void tst_Build::outputLinkedFromLockedFolder()
         }
     }
     QVERIFY(!QFile(path(u"out/new"_s)).open(QIODevice::WriteOnly));
-    const auto seen = build();
+    const Built built = build(paths);
     ::setfsuid(::geteuid());
 
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Output in list"_s);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::OutputListed);
     QCOMPARE(readFile(output), earlier);
     QCOMPARE(TestHelpers::filesIn(out), QStringList { u"output.txt"_s });
-    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
 
 // The path is swapped for a named pipe with a writer waiting on it right
@@ -885,7 +755,7 @@ void tst_Build::outputLinkedFromLockedFolder()
 // open the pipe.
 void tst_Build::pipeSwappedInWhileOpening()
 {
-    const QString x = listFiles({ { u"swapped-x"_s, "x\n" } }).first();
+    const QString x = writeFiles({ { u"swapped-x"_s, "x\n" } }).first();
     const QByteArray name = QFile::encodeName(x);
     std::atomic<int> writer { -1 };
     std::thread waiting;
@@ -894,8 +764,8 @@ void tst_Build::pipeSwappedInWhileOpening()
         ::mkfifo(name.constData(), 0600);
         waiting = std::thread([&] { writer = ::open(name.constData(), O_WRONLY | O_CLOEXEC); });
     });
-    ModalAnswerer answerer;
-    TestHelpers::invoke(m_window.get(), "onBuild");
+    OutputBuild build({ x }, m_options);
+    const OutputBuild::Outcome outcome = build.run();
     const int pipesOpened = SyscallShim::pipesOpened();
     SyscallShim::reset();
     const bool released = writer.load() >= 0;
@@ -910,8 +780,7 @@ void tst_Build::pipeSwappedInWhileOpening()
     QVERIFY2(swapped, "the build never looked at the path");
     QCOMPARE(pipesOpened, 0);
     QVERIFY2(!released, "the build opened the pipe");
-    QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().first().title, u"Done"_s);
+    QCOMPARE(outcome, OutputBuild::Outcome::Written);
     // Either the file that was looked at, or nothing of it.
     const QByteArray written = readFile(path(u"out/output.txt"_s));
     if (written != "x\n\n")
@@ -923,18 +792,18 @@ void tst_Build::pipeSwappedInWhileOpening()
 // whether a line break is added: the bytes written do.
 void tst_Build::inputCutAfterKernelCopy()
 {
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    m_options.groupByFolder = false;
     const QByteArray log = QByteArray(400000, 'l') + '\n';
-    const QStringList paths = listFiles({ { u"log"_s, log }, { u"next"_s, "n\n" } });
+    const QStringList paths = writeFiles({ { u"log"_s, log }, { u"next"_s, "n\n" } });
     QVERIFY(!paths.isEmpty());
     bool cut = false;
     SyscallShim::afterKernelCopy([&] { cut = QFile::resize(paths.first(), 0); });
-    ModalAnswerer answerer;
-    TestHelpers::invoke(m_window.get(), "onBuild");
+    // Not through build(): the input changes on purpose.
+    OutputBuild build(paths, m_options);
+    const OutputBuild::Outcome outcome = build.run();
     SyscallShim::reset();
 
-    QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().first().title, u"Done"_s);
+    QCOMPARE(outcome, OutputBuild::Outcome::Written);
     if (!cut)
         QSKIP("the kernel copied nothing here");
     QCOMPARE(readFile(path(u"out/output.txt"_s)), log + "\nn\n\n");
@@ -943,49 +812,22 @@ void tst_Build::inputCutAfterKernelCopy()
 #endif
 
 #ifdef Q_OS_UNIX
-// The system reads a path only up to a NUL: a row holding one must not
+// The system reads a path only up to a NUL: a path holding one must not
 // open the file named by the part before it.
 void tst_Build::nulInsidePathNeverShortened()
 {
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
-    listFiles({ { u"a.txt"_s, "a" } });
+    m_options.groupByFolder = false;
+    QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
     const QString broken = path(u"in/a.txt"_s) + QChar(0) + u".png"_s;
-    m_list->addItem(new FileListItem(broken));
-    QCOMPARE(m_list->count(), 2);
+    paths.append(broken);
 
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    QCOMPARE(build(paths).outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(path(u"out/output.txt"_s)),
              "a\n\n<ERROR reading " + broken.toUtf8() + ": " + qt_error_string(EINVAL).toUtf8()
                      + ">\n\n");
 }
 
 #endif
-
-// The wait cursor shows from the first written record to the last, and is
-// gone before the box that ends the build, whichever box that is.
-void tst_Build::busyCursorWhileBuilding()
-{
-    listFiles({ { u"a.txt"_s, "a" }, { u"b.txt"_s, "b" } });
-    QList<Qt::CursorShape> during;
-    connect(member<QProgressBar>("progressBar"), &QProgressBar::valueChanged, this, [&] {
-        const QCursor *cursor = QGuiApplication::overrideCursor();
-        during.append(cursor ? cursor->shape() : Qt::ArrowCursor);
-    });
-    auto seen = build();
-    QCOMPARE(seen.first().title, u"Done"_s);
-    QVERIFY(!during.isEmpty());
-    QVERIFY(std::all_of(during.cbegin(), during.cend(),
-                        [](Qt::CursorShape shape) { return shape == Qt::WaitCursor; }));
-    QVERIFY(!seen.first().overBusyCursor);
-
-    setOutput(path(u"out"_s), u"a/b.txt"_s); // refused before writing
-    seen = build();
-    QCOMPARE(seen.first().title, u"Invalid name"_s);
-    QVERIFY(!seen.first().overBusyCursor);
-    QVERIFY(!QGuiApplication::overrideCursor());
-}
 
 void tst_Build::changedAfterListing_data()
 {
@@ -1008,9 +850,9 @@ void tst_Build::changedAfterListing()
     QFETCH(QString, replacement);
     QFETCH(QString, description);
 
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    m_options.groupByFolder = false;
     const QStringList paths =
-            listFiles({ { u"a.txt"_s, "a\n" }, { u"x"_s, "x\n" }, { u"c.txt"_s, "c\n" } });
+            writeFiles({ { u"a.txt"_s, "a\n" }, { u"x"_s, "x\n" }, { u"c.txt"_s, "c\n" } });
     const QString x = paths.at(1);
     QVERIFY(QFile::remove(x));
     const QByteArray name = QFile::encodeName(x);
@@ -1025,14 +867,13 @@ void tst_Build::changedAfterListing()
         QVERIFY(QFile::link(path(u"in"_s), x));
 #endif
 
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    const Built built = build(paths);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     const QByteArray expected =
             "a\n\n<ERROR reading " + name + ": " + description.toUtf8() + ">\n\nc\n\n";
     QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
-    QCOMPARE(member<QLabel>("statusLabel")->text(),
-             u"Wrote 3 files to "_s + path(u"out/output.txt"_s));
+    QCOMPARE(built.count, 3);
+    QCOMPARE(built.outputPath, path(u"out/output.txt"_s));
 }
 
 #ifdef Q_OS_UNIX
@@ -1040,14 +881,14 @@ void tst_Build::changedAfterListing()
 // place must go on waiting: the build does not open the pipe at all.
 void tst_Build::pipeWithWaitingWriterNeverOpened()
 {
-    const QString x = listFiles({ { u"x"_s, "x\n" } }).first();
+    const QString x = writeFiles({ { u"x"_s, "x\n" } }).first();
     QVERIFY(QFile::remove(x));
     const QByteArray name = QFile::encodeName(x);
     QCOMPARE(::mkfifo(name.constData(), 0600), 0);
 
     std::atomic<int> writer { -1 };
     std::thread waiting([&] { writer = ::open(name.constData(), O_WRONLY | O_CLOEXEC); });
-    const auto seen = build();
+    const Built built = build({ x });
     QTest::qWait(100);
     const bool released = writer.load() >= 0;
 
@@ -1057,7 +898,7 @@ void tst_Build::pipeWithWaitingWriterNeverOpened()
     ::close(writer);
     ::close(reader);
     QVERIFY2(!released, "the build opened the pipe");
-    QCOMPARE(seen.first().title, u"Done"_s);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(path(u"out/output.txt"_s)),
              "<ERROR reading " + name + ": Not a regular file>\n\n");
 }
@@ -1066,11 +907,9 @@ void tst_Build::symbolicLinkOutput()
 {
     QVERIFY(writeFile(path(u"out/real/target.txt"_s), "old contents\n"));
     QVERIFY(QFile::link(path(u"out/real/target.txt"_s), path(u"out/link.txt"_s)));
-    listFiles({ { u"a.txt"_s, "new" } });
-    setOutput(path(u"out"_s), u"link.txt"_s);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    m_options.name = u"link.txt"_s;
+    const Built built = build(writeFiles({ { u"a.txt"_s, "new" } }));
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     QVERIFY(QFileInfo(path(u"out/link.txt"_s)).isSymLink());
     QCOMPARE(QFileInfo(path(u"out/link.txt"_s)).symLinkTarget(), path(u"out/real/target.txt"_s));
     QCOMPARE(readFile(path(u"out/real/target.txt"_s)), QByteArray("new\n\n"));
@@ -1085,15 +924,15 @@ void tst_Build::outputPermissionsKept()
     const QFile::Permissions unusual = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
             | QFile::ReadUser | QFile::WriteUser;
     QVERIFY(QFile::setPermissions(output, unusual));
-    listFiles({ { u"a.txt"_s, "a" } });
-    QCOMPARE(build().first().title, u"Done"_s);
+    const QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
+    QCOMPARE(build(paths).outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(output), QByteArray("a\n\n"));
     QCOMPARE(QFileInfo(output).permissions(), unusual);
 
     // A new output gets the usual permissions for a new file.
     QVERIFY(QFile::remove(output));
     const mode_t mask = ::umask(022);
-    QCOMPARE(build().first().title, u"Done"_s);
+    QCOMPARE(build(paths).outcome, OutputBuild::Outcome::Written);
     ::umask(mask);
     QCOMPARE(QFileInfo(output).permissions() & (QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions(QFile::ReadOther));
@@ -1105,46 +944,49 @@ void tst_Build::badOutputNames_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<OutputBuild::Outcome>("outcome");
 
+    using O = OutputBuild::Outcome;
 #ifdef Q_OS_WIN
     // Refused by name there, as every name that ends in a dot is.
-    const QString dots = u"Invalid name"_s;
+    const O dots = O::NameEndsWithDot;
 #else
-    const QString dots = u"Write failed"_s;
+    const O dots = O::WriteFailed;
 #endif
     QTest::newRow("longer than the file system allows")
-            << u"out"_s << QString(300, u'n') << u"Write failed"_s;
+            << u"out"_s << QString(300, u'n') << O::WriteFailed;
     QTest::newRow("a dot") << u"out"_s << u"."_s << dots;
     QTest::newRow("two dots") << u"out"_s << u".."_s << dots;
-    QTest::newRow("an existing folder") << u"out"_s << u"sub"_s << u"Write failed"_s;
+    QTest::newRow("an existing folder") << u"out"_s << u"sub"_s << O::WriteFailed;
     QTest::newRow("folder is a regular file")
-            << u"out/plain"_s << u"x.txt"_s << u"Cannot create folder"_s;
+            << u"out/plain"_s << u"x.txt"_s << O::FolderNotCreated;
     QTest::newRow("folder under a regular file")
-            << u"out/plain/deeper"_s << u"x.txt"_s << u"Cannot create folder"_s;
-    QTest::newRow("a slash") << u"out"_s << u"../x.txt"_s << u"Invalid name"_s;
+            << u"out/plain/deeper"_s << u"x.txt"_s << O::FolderNotCreated;
+    QTest::newRow("a slash") << u"out"_s << u"../x.txt"_s << O::NameHasSeparator;
 }
 
 void tst_Build::badOutputNames()
 {
     QFETCH(QString, folder);
     QFETCH(QString, name);
-    QFETCH(QString, title);
+    QFETCH(OutputBuild::Outcome, outcome);
 
     QVERIFY(QDir().mkpath(path(u"out/sub"_s)));
     QVERIFY(writeFile(path(u"out/plain"_s), "plain"));
-    listFiles({ { u"a.txt"_s, "a" } });
-    setOutput(path(folder), name);
+    const QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
+    m_options.folder = path(folder);
+    m_options.name = name;
     const QStringList before = TestHelpers::filesIn(path(u"out"_s));
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, title);
-    QVERIFY(!seen.first().text.isEmpty());
-    qInfo("%s: %s", qPrintable(title), qPrintable(seen.first().text));
+    const Built built = build(paths);
+    QCOMPARE(built.outcome, outcome);
+    // These two say why, and the window shows it.
+    if (outcome == OutputBuild::Outcome::WriteFailed
+        || outcome == OutputBuild::Outcome::FolderNotCreated)
+        QVERIFY(!built.error.isEmpty());
+    qInfo("outcome %d: %s", int(built.outcome), qPrintable(built.error));
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), before);
     QCOMPARE(TestHelpers::filesIn(path(u"out/sub"_s)), QStringList {});
     QCOMPARE(readFile(path(u"out/plain"_s)), QByteArray("plain"));
-    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
 }
 
 #ifdef Q_OS_UNIX
@@ -1152,29 +994,17 @@ void tst_Build::badOutputNames()
 // into the header line.
 void tst_Build::unusualInputNames()
 {
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
-    member<QCheckBox>("includeHeaderCheck")->setChecked(true);
+    m_options.groupByFolder = false;
+    m_options.withHeaders = true;
     const QStringList names { u"with space .txt"_s, u"new\nline.txt"_s, u"ñandú €.txt"_s,
                               u" leading"_s };
     Files files;
     for (const QString &name : names)
         files.append({ name, name.toUtf8() });
-    const QStringList paths = listFiles(files);
-    QCOMPARE(TestHelpers::rows(m_list), paths);
+    const QStringList paths = writeFiles(files);
+    QCOMPARE(paths.size(), names.size());
 
-    // A name whose bytes are not UTF-8 has no exact spelling as a path
-    // string: Qt's listings (the browser's too) leave it out, and the
-    // nearest spelling cannot be listed. Nothing breaks for trying.
-    const QByteArray raw = QFile::encodeName(path(u"in/"_s)) + "bad\xff\xfe.txt";
-    FILE *rawFile = ::fopen(raw.constData(), "w");
-    QVERIFY(rawFile);
-    ::fclose(rawFile);
-    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
-    QCOMPARE(QDir(path(u"in"_s)).entryList(QDir::Files).size(), names.size());
-    addFilesToList(m_list, { QFile::decodeName(raw), path(u"in/bad\uFFFD\uFFFD.txt"_s) });
-    QCOMPARE(m_list->count(), names.size());
-
-    QCOMPARE(build().first().title, u"Done"_s);
+    QCOMPARE(build(paths).outcome, OutputBuild::Outcome::Written);
     QByteArray expected;
     for (const QString &p : paths)
         expected += p.toUtf8() + "\n\n" + QFileInfo(p).fileName().toUtf8() + "\n\n";
@@ -1182,69 +1012,6 @@ void tst_Build::unusualInputNames()
 }
 
 #endif
-
-void tst_Build::hundredThousandRows()
-{
-#ifdef Q_OS_WIN
-    // Every file access costs milliseconds under Wine, where the Windows
-    // suite runs here: the same steps on fewer rows.
-    const int count = 10000;
-#else
-    const int count = 100000;
-#endif
-    QStringList paths;
-    paths.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QString name = path(u"in/%1/%2"_s.arg(i / 1000).arg(i));
-        if (i % 1000 == 0)
-            QVERIFY(QDir().mkpath(QFileInfo(name).absolutePath()));
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(i));
-        paths.append(name);
-    }
-    m_window->show();
-    QElapsedTimer timer;
-    timer.start();
-    addFilesToList(m_list, paths);
-    QCOMPARE(m_list->count(), count);
-    qInfo("added %d rows in %lld ms", count, timer.restart());
-
-    // Every other row selected, then removed.
-    {
-        QItemSelection selection;
-        for (int row = 0; row < count; row += 2)
-            selection.select(m_list->model()->index(row, 0), m_list->model()->index(row, 0));
-        m_list->selectionModel()->select(selection, QItemSelectionModel::Select);
-    }
-    QCOMPARE(m_list->selectedItems().size(), count / 2);
-    timer.restart();
-    TestHelpers::invoke(m_window.get(), "onRemoveSelected");
-    qInfo("removed %d rows in %lld ms", count / 2, timer.restart());
-    QCOMPARE(m_list->count(), count / 2);
-    for (int row = 0; row < count / 2; row += 997) {
-        const QListWidgetItem *item = m_list->item(row);
-        QCOMPARE(item->data(Qt::UserRole).toString(), paths.at(2 * row + 1));
-        QCOMPARE(item->text(), paths.at(2 * row + 1));
-        QCOMPARE(item->toolTip(), paths.at(2 * row + 1));
-        QCOMPARE(item->type(), int(QListWidgetItem::Type));
-    }
-    QCOMPARE(m_list->item(count / 2 - 1)->data(Qt::UserRole).toString(), paths.at(count - 1));
-    QVERIFY(m_list->selectedItems().isEmpty());
-
-    member<QCheckBox>("groupByFolderCheck")->setChecked(true);
-    const auto seen = build();
-    qInfo("built %d files in %lld ms", count / 2, timer.restart());
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Done"_s);
-    const QByteArray output = readFile(path(u"out/output.txt"_s));
-    QCOMPARE(output.count('\n'), count);
-    QVERIFY(output.startsWith("1\n\n"));
-
-    m_list->clear();
-    QCOMPARE(m_list->count(), 0);
-    QCOMPARE(build().first().title, u"No files"_s);
-}
 
 #ifdef Q_OS_LINUX
 // A 4 GiB file, nearly all hole: the build's memory stays flat.
@@ -1260,15 +1027,14 @@ void tst_Build::sparseFourGiBWithFlatMemory()
         QVERIFY(file.seek(size - 1));
         QVERIFY(file.putChar('!'));
     }
-    addFilesToList(m_list, { sparse });
 
     if (!TestHelpers::resetPeakMemory())
         QSKIP("cannot reset the resident high-water mark here");
     const qint64 before = TestHelpers::statusKiB("VmRSS:");
-    const auto seen = build();
+    const Built built = build({ sparse });
     const qint64 peak = TestHelpers::statusKiB("VmHWM:");
     qInfo("resident peak %lld KiB above the %lld KiB before the build", peak - before, before);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     QVERIFY2(peak - before < 16 * 1024, "the build's memory grew with its input");
 
     QFile output(path(u"out/output.txt"_s));
@@ -1288,70 +1054,67 @@ void tst_Build::windowsCases_data()
 {
     QTest::addColumn<QString>("folder"); // absolute, or below the test folder
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<OutputBuild::Outcome>("outcome");
+    QTest::addColumn<QString>("error"); // errorString(); empty where the window has its own text
     QTest::addColumn<QString>("written"); // where the output must be; empty: nowhere
 
-    const QString separators = u"Filename must not contain path separators."_s;
+    using O = OutputBuild::Outcome;
     const QString badName = qt_error_string(ERROR_INVALID_NAME);
     QTest::newRow("backslash out of the folder")
-            << u"out"_s << u"..\\escape.txt"_s << u"Invalid name"_s << separators << QString();
+            << u"out"_s << u"..\\escape.txt"_s << O::NameHasSeparator << QString() << QString();
     QTest::newRow("backslash into a subfolder")
-            << u"out"_s << u"sub\\x.txt"_s << u"Invalid name"_s << separators << QString();
+            << u"out"_s << u"sub\\x.txt"_s << O::NameHasSeparator << QString() << QString();
     QTest::newRow("colon, a stream of a file a")
-            << u"out"_s << u"a:b.txt"_s << u"Invalid name"_s << separators << QString();
+            << u"out"_s << u"a:b.txt"_s << O::NameHasSeparator << QString() << QString();
     QTest::newRow("question mark")
-            << u"out"_s << u"x?.txt"_s << u"Write failed"_s << badName << QString();
+            << u"out"_s << u"x?.txt"_s << O::WriteFailed << badName << QString();
     QTest::newRow("less-than sign")
-            << u"out"_s << u"a<b.txt"_s << u"Write failed"_s << badName << QString();
+            << u"out"_s << u"a<b.txt"_s << O::WriteFailed << badName << QString();
     // Windows would write these as "out.txt" and "out", other files than
     // the ones named.
-    const QString dot = u"Filename must not end with a dot: Windows would leave the dot out."_s;
     QTest::newRow("dot at the end")
-            << u"out"_s << u"out.txt."_s << u"Invalid name"_s << dot << QString();
+            << u"out"_s << u"out.txt."_s << O::NameEndsWithDot << QString() << QString();
     QTest::newRow("dot left at the end by trimming")
-            << u"out"_s << u" out.txt. \t"_s << u"Invalid name"_s << dot << QString();
+            << u"out"_s << u" out.txt. \t"_s << O::NameEndsWithDot << QString() << QString();
     QTest::newRow("dots and a space at the end")
-            << u"out"_s << u"out. ."_s << u"Invalid name"_s << dot << QString();
-    QTest::newRow("only dots") << u"out"_s << u"..."_s << u"Invalid name"_s << dot << QString();
+            << u"out"_s << u"out. ."_s << O::NameEndsWithDot << QString() << QString();
+    QTest::newRow("only dots") << u"out"_s << u"..."_s << O::NameEndsWithDot << QString()
+                               << QString();
     // Device names open the device, not a file in the folder.
-    QTest::newRow("device nul") << u"out"_s << u"nul"_s << u"Write failed"_s << badName
-                                << QString();
+    QTest::newRow("device nul") << u"out"_s << u"nul"_s << O::WriteFailed << badName << QString();
     QTest::newRow("device con with an extension")
-            << u"out"_s << u"con.txt"_s << u"Write failed"_s << badName << QString();
-    QTest::newRow("device com1") << u"out"_s << u"com1"_s << u"Write failed"_s << badName
-                                 << QString();
-    QTest::newRow("drive root") << u"C:/"_s << u"output.txt"_s << u"Done"_s
-                                << u"Output written to:\nC:/output.txt"_s << u"C:/output.txt"_s;
+            << u"out"_s << u"con.txt"_s << O::WriteFailed << badName << QString();
+    QTest::newRow("device com1") << u"out"_s << u"com1"_s << O::WriteFailed << badName << QString();
+    QTest::newRow("drive root") << u"C:/"_s << u"output.txt"_s << O::Written << QString()
+                                << u"C:/output.txt"_s;
 }
 
 void tst_Build::windowsCases()
 {
     QFETCH(QString, folder);
     QFETCH(QString, name);
-    QFETCH(QString, title);
-    QFETCH(QString, text);
+    QFETCH(OutputBuild::Outcome, outcome);
+    QFETCH(QString, error);
     QFETCH(QString, written);
 
     QVERIFY(QDir().mkpath(path(u"out/sub"_s)));
-    listFiles({ { u"a.txt"_s, "a" } });
-    const QString outDir = QDir::isAbsolutePath(folder) ? folder : path(folder);
-    setOutput(outDir, name);
+    const QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
+    m_options.folder = QDir::isAbsolutePath(folder) ? folder : path(folder);
+    m_options.name = name;
     const QStringList before = TestHelpers::filesIn(path(u"out"_s));
     const QStringList rootBefore = TestHelpers::filesIn(u"C:/"_s);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, title);
-    QCOMPARE(seen.first().text, text);
+    const Built built = build(paths);
+    QCOMPARE(built.outcome, outcome);
+    QCOMPARE(built.error, error);
     if (written.isEmpty()) {
         QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), before);
         QCOMPARE(TestHelpers::filesIn(path(u"out/sub"_s)), QStringList {});
         QCOMPARE(TestHelpers::filesIn(path(QString())), (QStringList { u"in"_s, u"out"_s }));
         QCOMPARE(TestHelpers::filesIn(u"C:/"_s), rootBefore);
-        QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
     } else {
+        QCOMPARE(built.outputPath, written);
+        QCOMPARE(built.count, 1);
         QCOMPARE(readFile(written), QByteArray("a\n\n"));
-        QCOMPARE(member<QLabel>("statusLabel")->text(), u"Wrote 1 files to "_s + written);
         QVERIFY(QFile::remove(written));
     }
 }
@@ -1360,21 +1123,21 @@ void tst_Build::windowsCases()
 // own description in its placeholder; the build goes on.
 void tst_Build::inputHeldWithoutSharing()
 {
-    member<QCheckBox>("groupByFolderCheck")->setChecked(false);
+    m_options.groupByFolder = false;
     const QStringList paths =
-            listFiles({ { u"a.txt"_s, "a\n" }, { u"held.txt"_s, "h\n" }, { u"c.txt"_s, "c\n" } });
+            writeFiles({ { u"a.txt"_s, "a\n" }, { u"held.txt"_s, "h\n" }, { u"c.txt"_s, "c\n" } });
     const HANDLE held = ::CreateFileW(
             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(paths.at(1)).utf16()),
             GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     QVERIFY(held != INVALID_HANDLE_VALUE);
-    const auto seen = build();
+    const Built built = build(paths);
     ::CloseHandle(held);
-    QCOMPARE(seen.first().title, u"Done"_s);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(path(u"out/output.txt"_s)),
              "a\n\n<ERROR reading " + paths.at(1).toUtf8() + ": "
                      + qt_error_string(ERROR_SHARING_VIOLATION).toUtf8() + ">\n\nc\n\n");
-    QCOMPARE(member<QLabel>("statusLabel")->text(),
-             u"Wrote 3 files to "_s + path(u"out/output.txt"_s));
+    QCOMPARE(built.count, 3);
+    QCOMPARE(built.outputPath, path(u"out/output.txt"_s));
 }
 
 // Windows will not replace a read-only file: the build says so and the old
@@ -1384,12 +1147,10 @@ void tst_Build::readOnlyOutput()
     const QString output = path(u"out/output.txt"_s);
     QVERIFY(writeFile(output, "old\n"));
     QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::ReadUser));
-    listFiles({ { u"a.txt"_s, "a" } });
-    const auto seen = build();
+    const Built built = build(writeFiles({ { u"a.txt"_s, "a" } }));
     QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Write failed"_s);
-    QVERIFY(!seen.first().text.isEmpty());
+    QCOMPARE(built.outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY(!built.error.isEmpty());
     QCOMPARE(readFile(output), QByteArray("old\n"));
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
 }
@@ -1411,8 +1172,8 @@ void tst_Build::outputUnderAnotherSpelling_data()
             << u"{d}\\out"_s << u"\\\\?\\{d}\\out\\output.txt"_s;
 }
 
-// Rows put in as they are, past the list's own clean-up, as the inputs of
-// a build may come: the output is recognised by the file it is.
+// Paths as they are, past the list's own clean-up, as the inputs of a build
+// may come: the output is recognised by the file it is.
 void tst_Build::outputUnderAnotherSpelling()
 {
     QFETCH(QString, outDir);
@@ -1426,16 +1187,14 @@ void tst_Build::outputUnderAnotherSpelling()
     // Wine, for one, keeps spaces at the end of a name: another file then.
     if (!QFileInfo::exists(listed))
         QSKIP("this system reads the listed spelling as another file");
-    listFiles({ { u"a.txt"_s, "a" } });
-    m_list->addItem(new FileListItem(listed));
-    setOutput(outDir, u"output.txt"_s);
-    const auto seen = build();
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.first().title, u"Output in list"_s);
+    QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
+    paths.append(listed);
+    m_options.folder = outDir;
+    QCOMPARE(build(paths).outcome, OutputBuild::Outcome::OutputListed);
     QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
 }
 #endif
 
-QTEST_MAIN(tst_Build)
+QTEST_GUILESS_MAIN(tst_Build)
 #include "tst_build.moc"

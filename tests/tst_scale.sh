@@ -25,20 +25,8 @@ mkdir -p "$shots"
 cat > "$work/display.sh" <<'DISPLAY'
 set -euo pipefail
 prefix=$1; tst_scale=$2; home=$3; scale=$4; name=$5; shots=$6; lsan_supp=$7
-wm_log=$(mktemp)
-start_wm() {
-    openbox --sm-disable >>"$wm_log" 2>&1 &
-    wm=$!
-}
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-start_wm
-for _ in $(seq 200); do
-    wm_up && break
-    # A window manager that gave up while the display was starting goes again.
-    kill -0 "$wm" 2>/dev/null || start_wm
-    sleep 0.1
-done
-wm_up || { echo "FAIL: openbox never managed the display"; cat "$wm_log"; exit 1; }
+. "$TESSARO_TEST_SUPPORT/windowmanager.sh"
+start_window_manager || exit 1
 
 export HOME=$home LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale
 
@@ -81,8 +69,7 @@ wait "$app" 2>/dev/null || true
 status=0
 LSAN_OPTIONS="suppressions=$lsan_supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     TESSARO_SCALE_SHOT="$shots/$name-build-output.png" "$tst_scale" || status=$?
-kill "$wm" 2>/dev/null || true
-rm -f "$wm_log"
+stop_window_manager
 exit "$status"
 DISPLAY
 
@@ -94,7 +81,7 @@ for size in 1366x768:2 1024x600:1.5 640x480:1.5 1920x1080:1 1920x1080:1.25 1920x
     home=$work/home-$name
     mkdir -p "$home"
     echo "== $screen at scale $scale"
-    xvfb-run -a -s "-screen 0 ${screen}x24" \
+    TESSARO_TEST_SUPPORT=$here/support xvfb-run -a -s "-screen 0 ${screen}x24" \
         bash "$work/display.sh" "$prefix" "$tst_scale" "$home" "$scale" "$name" "$shots" \
         "$here/data/lsan-x11.supp" \
         || failed=1

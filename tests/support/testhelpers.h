@@ -2,10 +2,12 @@
 //
 // SPDX-License-Identifier: MIT
 
+// Helpers for the tests that drive the window: modal boxes, rows, slots.
 #ifndef TESTHELPERS_H
 #define TESTHELPERS_H
 
-#include <QByteArray>
+#include "coretesthelpers.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -62,15 +64,6 @@ private:
 namespace TestHelpers {
 
 QStringList rows(const QListWidget *list);
-bool writeFile(const QString &path, const QByteArray &bytes);
-QByteArray readFile(const QString &path);
-QStringList filesIn(const QString &folder);
-
-// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
-qint64 statusKiB(const char *field);
-// Resets the kernel's resident high-water mark, so that VmHWM afterwards is
-// the peak of what runs in between. Returns false where that is not possible.
-bool resetPeakMemory();
 
 // For a benchmark's main() before its QApplication: the offscreen platform
 // unless another is set, and none of its notes that every window shown

@@ -1,0 +1,85 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
+// Files, memory figures and shared tables for the tests of the Qt Core rooms.
+#include "coretesthelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace TestHelpers {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+void addFolderThenNameRows()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("folders as whole strings, drive letters without case")
+            << QStringList { u"C:/a/b/x.txt"_s, u"C:/a-b/y.txt"_s, u"C:/a/z.txt"_s,
+                             u"C:/x.txt"_s,     u"D:/a/w.txt"_s,   u"c:/z/v.txt"_s }
+            << QStringList { u"C:/x.txt"_s,     u"C:/a/z.txt"_s, u"C:/a-b/y.txt"_s,
+                             u"C:/a/b/x.txt"_s, u"c:/z/v.txt"_s, u"D:/a/w.txt"_s };
+    QTest::newRow("same list with plain folders")
+            << QStringList { u"/r/a/b/x.txt"_s, u"/r/a-b/y.txt"_s, u"/r/a/z.txt"_s,
+                             u"/r/x.txt"_s,     u"/s/a/w.txt"_s,   u"/R/z/v.txt"_s }
+            << QStringList { u"/r/x.txt"_s,     u"/r/a/z.txt"_s, u"/r/a-b/y.txt"_s,
+                             u"/r/a/b/x.txt"_s, u"/R/z/v.txt"_s, u"/s/a/w.txt"_s };
+    QTest::newRow("case ignored in names") << QStringList { u"/d/B.txt"_s, u"/d/a.txt"_s }
+                                           << QStringList { u"/d/a.txt"_s, u"/d/B.txt"_s };
+    QTest::newRow("no numeric ordering") << QStringList { u"/d/file2.txt"_s, u"/d/file10.txt"_s }
+                                         << QStringList { u"/d/file10.txt"_s, u"/d/file2.txt"_s };
+    QTest::newRow("root files first") << QStringList { u"/a/a.txt"_s, u"/x.txt"_s }
+                                      << QStringList { u"/x.txt"_s, u"/a/a.txt"_s };
+    QTest::newRow("one path") << QStringList { u"/q/z.txt"_s } << QStringList { u"/q/z.txt"_s };
+    QTest::newRow("already in order")
+            << QStringList { u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s }
+            << QStringList { u"/a/1"_s, u"/a/2"_s, u"/a/b/1"_s, u"/b/0"_s };
+}
+
+} // namespace TestHelpers

@@ -1,0 +1,44 @@
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
+# A window manager on the X display the script runs on (sourced by the
+# scripts that xvfb-run starts). Without one a window is never active, and
+# focus is lost when a message box closes.
+
+# Starts openbox and waits until it manages the display. Says FAIL, with
+# what openbox said, and returns 1 if it never does.
+start_window_manager() {
+    wm_log=$(mktemp)
+    _start_openbox
+    for _ in $(seq 200); do
+        _openbox_up && return 0
+        # A window manager that gave up while the display was starting goes again.
+        kill -0 "$wm" 2>/dev/null || _start_openbox
+        sleep 0.1
+    done
+    _openbox_up && return 0
+    echo "FAIL: openbox never managed the display"
+    window_manager_said
+    return 1
+}
+
+# What openbox said, if anything: for a test that failed.
+window_manager_said() {
+    if [ -s "$wm_log" ]; then
+        echo "openbox said:"
+        cat "$wm_log"
+    fi
+}
+
+stop_window_manager() {
+    kill "$wm" 2>/dev/null || true
+    rm -f "$wm_log"
+}
+
+_start_openbox() {
+    openbox --sm-disable >>"$wm_log" 2>&1 &
+    wm=$!
+}
+
+_openbox_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
