@@ -4,6 +4,7 @@
 
 // Where the output goes: the file the system reaches through links and
 // "..", what is never written over, and what a killed build leaves.
+#include "coretesthelpers.h"
 #include "outputbuild.h"
 #include "outputtarget.h"
 
@@ -42,29 +43,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using TestHelpers::writeFile;
+
+// A file that is not there reads as a marker of its own.
 QByteArray readFile(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-#ifdef Q_OS_LINUX
-bool link(const QString &target, const QString &at)
-{
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+    return QFileInfo::exists(path) ? TestHelpers::readFile(path) : QByteArray("<missing>");
 }
 
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                   | QDir::NoDotAndDotDot);
+}
+
+#ifdef Q_OS_LINUX
+bool link(const QString &target, const QString &at)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
 }
 
 constexpr uid_t Nobody = 65534;
