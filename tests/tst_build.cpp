@@ -692,11 +692,11 @@ void tst_Build::outputLinkedFromLockedFolder_data()
 {
     QTest::addColumn<bool>("immutable");
 
-    // Qt writes in place when making the temporary file is not permitted
-    // to the user; root is made an ordinary user for the build's file
-    // accesses, as the folder would not stop it otherwise.
+    // The output is written in place when the folder refuses a new file to
+    // the user; root is made an ordinary user for the build's file accesses,
+    // as the folder would not stop it otherwise.
     QTest::newRow("folder the user may not write to") << false;
-    // Not even root may make a file there, and Qt does not write in place.
+    // Not even root may make a file there.
     QTest::newRow("immutable folder") << true;
 }
 
@@ -1160,8 +1160,8 @@ void tst_Build::outputUnderAnotherSpelling_data()
     QTest::addColumn<QString>("outDir"); // {d}: the test folder in Windows' spelling
     QTest::addColumn<QString>("listed");
 
-    // No temporary file can be made under the device namespace, so the
-    // output is written in place there.
+    // The device namespace is read as the plain folder: the output is
+    // still recognised among the rows.
     QTest::newRow("output folder in the device namespace")
             << u"\\\\.\\{d}\\out"_s << u"{d}\\out\\output.txt"_s;
     QTest::newRow("listed with a dot at the end") << u"{d}\\out"_s << u"{d}\\out\\output.txt."_s;
