@@ -6,6 +6,7 @@
 #include "inputfile.h"
 
 #include "filenames.h"
+#include "unixcalls_p.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,21 +16,8 @@
 
 namespace {
 
-int openRetrying(int folder, const char *name, int flags)
-{
-    int fd = -1;
-    do {
-        fd = ::openat(folder, name, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-void closeAndForget(int &fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
+using UnixCalls::closeAndForget;
+using UnixCalls::openRetrying;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "fileidentity.h"
 #include "filenames.h"
+#include "unixcalls_p.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,21 +22,8 @@ namespace {
 // As many links as the system itself follows before it gives up.
 constexpr int MaxLinks = 40;
 
-void closeAndForget(int &fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-int openRetrying(int folder, const char *name, int flags, mode_t mode = 0)
-{
-    int fd = -1;
-    do {
-        fd = ::openat(folder, name, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+using UnixCalls::closeAndForget;
+using UnixCalls::openRetrying;
 
 QByteArray procName(int fd)
 {
