@@ -40,8 +40,25 @@ screenshot() {
     (cd "$work/shots" && timeout 20 weston-screenshooter) >/dev/null 2>&1 || return 1
     mv "$work"/shots/wayland-screenshot*.png "$work/$1.png"
 }
-sleep 1
-screenshot empty || { cat "$work/weston.log"; echo "FAIL: weston-screenshooter took no picture"; exit 1; }
+# Part of the screen that differs between two pictures, 0 to 1.
+changed() {
+    convert "$work/$1.png" "$work/$2.png" -compose difference -composite \
+        -colorspace gray -threshold 1% -format '%[fx:mean]' info:
+}
+# The empty desktop, once weston's shell has drawn it: two pictures alike
+# in a row, and not black.
+ready=0
+screenshot previous || { cat "$work/weston.log"; echo "FAIL: weston-screenshooter took no picture"; exit 1; }
+for _ in $(seq 40); do
+    sleep 0.5
+    screenshot empty || continue
+    if [ "$(convert "$work/empty.png" -format '%[fx:mean > 0.05]' info:)" = 1 ] \
+        && awk -v c="$(changed previous empty)" 'BEGIN { exit !(c < 0.01) }'; then
+        ready=1; break
+    fi
+    mv "$work/empty.png" "$work/previous.png"
+done
+[ "$ready" = 1 ] || { cat "$work/weston.log"; echo "FAIL: weston's desktop was never drawn"; exit 1; }
 
 mkdir -p "$work/home"
 HOME=$work/home LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=wayland \
@@ -55,9 +72,8 @@ for _ in $(seq 60); do
     kill -0 "$app" 2>/dev/null || break
     grep -q 'xdg_toplevel@[0-9]*\.set_title("Tessaro")' "$work/err.txt" || continue
     screenshot window || continue
-    changed=$(convert "$work/empty.png" "$work/window.png" -compose difference -composite \
-        -colorspace gray -threshold 1% -format '%[fx:mean]' info:)
-    if awk -v c="$changed" 'BEGIN { exit !(c > 0.05) }'; then shown=1; break; fi
+    part=$(changed empty window)
+    if awk -v c="$part" 'BEGIN { exit !(c > 0.05) }'; then shown=1; break; fi
 done
 kill -0 "$app" 2>/dev/null || { tail -n 20 "$work/err.txt"; echo "FAIL: the program ended by itself"; exit 1; }
 kill "$app"
@@ -69,5 +85,5 @@ grep -q 'xdg_toplevel@[0-9]*\.set_title("Tessaro")' "$work/err.txt" \
     || { echo "FAIL: no toplevel window titled Tessaro"; exit 1; }
 [ "$shown" = 1 ] || { echo "FAIL: the window did not appear on weston's screen"; exit 1; }
 [ -z "$screenshot_out" ] || cp "$work/window.png" "$screenshot_out"
-echo "toplevel Tessaro on weston $(weston --version | sed 's/^weston //'), $(convert "$work/window.png" -format '%wx%h' info:) screen, $(awk -v c="$changed" 'BEGIN { printf "%d", c * 100 }') % of it changed; no warning"
+echo "toplevel Tessaro on weston $(weston --version | sed 's/^weston //'), $(convert "$work/window.png" -format '%wx%h' info:) screen, the window over $(awk -v c="$part" 'BEGIN { printf "%d", c * 100 }') % of it; no warning"
 echo "PASS"
