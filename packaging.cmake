@@ -105,12 +105,14 @@ if(UNIX AND NOT APPLE)
     configure_file(packaging/debian/changelog.in debian/changelog @ONLY)
     configure_file(packaging/debian/copyright.in debian/copyright @ONLY)
     find_program(TESSARO_GZIP gzip REQUIRED)
-    add_custom_command(OUTPUT debian/changelog.gz
-        COMMAND ${TESSARO_GZIP} -9 -n -c debian/changelog > debian/changelog.gz
+    # The package's version has a Debian revision, so its changelog is
+    # the Debian one by name.
+    add_custom_command(OUTPUT debian/changelog.Debian.gz
+        COMMAND ${TESSARO_GZIP} -9 -n -c debian/changelog > debian/changelog.Debian.gz
         DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         VERBATIM)
-    add_custom_target(tessaro_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+    add_custom_target(tessaro_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz)
     install(CODE "
         set(TESSARO_MAN_SOURCE [[${CMAKE_CURRENT_BINARY_DIR}/tessaro.1]])
         set(TESSARO_MAN_WORK [[${CMAKE_CURRENT_BINARY_DIR}/man]])
@@ -122,7 +124,7 @@ if(UNIX AND NOT APPLE)
     # copyright file instead.
     option(TESSARO_INSTALL_PACKAGE_DOCS "Install the Debian changelog and copyright file" ON)
     if(TESSARO_INSTALL_PACKAGE_DOCS)
-        install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+        install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz
             ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
             DESTINATION ${TESSARO_DOC_DIR_RELATIVE})
     endif()

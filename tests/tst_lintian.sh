@@ -30,10 +30,12 @@ doc=$work/root/usr/share/doc/tessaro
 grep -qx 'License: Expat' "$doc/copyright" || { echo "FAIL: the copyright file names no Expat (MIT) licence"; exit 1; }
 grep -q '^Copyright: [0-9]* Kestrin$' "$doc/copyright" || { echo "FAIL: the copyright file names no holder"; exit 1; }
 package_version=$(dpkg-deb --field "$deb" Version)
-zcat "$doc/changelog.gz" | head -n 1 | grep -qF "tessaro ($package_version) " \
+zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "tessaro ($package_version) " \
     || { echo "FAIL: the changelog does not start with $package_version"; exit 1; }
 zcat "$work/root/usr/share/man/man1/tessaro.1.gz" | grep -q "^\.TH TESSARO 1 .*\"Tessaro $version\"" \
     || { echo "FAIL: the man page is not that of $version"; exit 1; }
+zcat "$work/root/usr/share/man/man1/tessaro.1.gz" | grep -qF '/usr/share/doc/tessaro/output\-format.md' \
+    || { echo "FAIL: the man page does not name /usr/share/doc/tessaro/output-format.md"; exit 1; }
 [ -f "$doc/output-format.md" ] || { echo "FAIL: the output format the man page points to is not installed"; exit 1; }
 ls "$work"/root/usr/share/metainfo/*.metainfo.xml >/dev/null || { echo "FAIL: no AppStream metadata"; exit 1; }
 echo "PASS"
