@@ -46,7 +46,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools
 qtsvg=$(realpath "${2:-$here/qtsvg-dev-2024-10-src.tar.xz}")
 qtbase_debian=6.11.2+dfsg-5
-qtbase_sha256=@QTBASE_ORIG_SHA256@
+qtbase_sha256=4f2626c53e325546d3591e57605605c5dbd31b07404de2e4e235e97d2ca9b0dd
 qtsvg_sha256=e2b2a15ead1aab1f5781414f79ace91d849ed858694188599fea62714dd66b31
 [ -f qt6-base_$v+dfsg.orig.tar.xz ] || apt-get source --download-only qt6-base=$qtbase_debian
 echo "$qtbase_sha256  qt6-base_$v+dfsg.orig.tar.xz" | sha256sum -c -
