@@ -39,15 +39,15 @@ fi
 log "tessaro.exe: PE32+ GUI x86-64, resources: icon group IDI_ICON1 (1033) and its images only"
 
 # 1b. Hardened: ASLR with high entropy and NX in the PE header, and the
-#     stack protector compiled in (the build's executable still has its
-#     symbol table).
+#     stack protector compiled in (the deployed executable keeps its symbol
+#     table; the packages' copies are stripped).
 objdump=x86_64-w64-mingw32-objdump
 characteristics=$($objdump -p "$exe" | sed -n 's/^DllCharacteristics[[:space:]]*\([0-9a-fA-F]*\).*/\1/p')
 [ -n "$characteristics" ] || fail "objdump shows no DllCharacteristics"
 for flag in 0x20:HIGH_ENTROPY_VA 0x40:DYNAMIC_BASE 0x100:NX_COMPAT; do
     [ $(( 0x$characteristics & ${flag%%:*} )) -ne 0 ] || fail "tessaro.exe lacks ${flag#*:} (DllCharacteristics $characteristics)"
 done
-$objdump -t "$win_build/build/src/tessaro.exe" | grep -q '__stack_chk_fail' \
+$objdump -t "$exe" | grep -q '__stack_chk_fail' \
     || fail "tessaro.exe has no stack protector (__stack_chk_fail)"
 $objdump -p "$exe" | grep -qi 'DLL Name: libssp' && fail "tessaro.exe needs libssp, which is not deployed"
 log "tessaro.exe: DllCharacteristics $characteristics (HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT), stack protector"
