@@ -47,9 +47,11 @@ characteristics=$($objdump -p "$exe" | sed -n 's/^DllCharacteristics[[:space:]]*
 for flag in 0x20:HIGH_ENTROPY_VA 0x40:DYNAMIC_BASE 0x100:NX_COMPAT; do
     [ $(( 0x$characteristics & ${flag%%:*} )) -ne 0 ] || fail "tessaro.exe lacks ${flag#*:} (DllCharacteristics $characteristics)"
 done
-$objdump -t "$exe" | grep -q '__stack_chk_fail' \
+# (grep -c reads all of objdump's output: -q would stop it half-way.)
+[ "$($objdump -t "$exe" | grep -c '__stack_chk_fail')" -gt 0 ] \
     || fail "tessaro.exe has no stack protector (__stack_chk_fail)"
-$objdump -p "$exe" | grep -qi 'DLL Name: libssp' && fail "tessaro.exe needs libssp, which is not deployed"
+[ "$($objdump -p "$exe" | grep -ci 'DLL Name: libssp')" -eq 0 ] \
+    || fail "tessaro.exe needs libssp, which is not deployed"
 log "tessaro.exe: DllCharacteristics $characteristics (HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT), stack protector"
 
 # 2. The deploy folder holds exactly what the program loads.
