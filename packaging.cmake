@@ -17,6 +17,64 @@ set(TESSARO_SCREENSHOT_URL
     "${PROJECT_HOMEPAGE_URL}/raw/v${PROJECT_VERSION}/docs/screenshot.png")
 set(CPACK_PACKAGE_CONTACT "Kestrin <tessaro@kestrin.invalid>")
 
+# The Debian release the package is made on, and so for: its libraries'
+# versions differ between releases, so its version says which it is
+# (1.0.0-1~deb12), as backports do, and packages for two releases can sit
+# side by side. Taken from the build system's os-release (testing has no
+# VERSION_ID, only its code name).
+set(TESSARO_DEBIAN_RELEASE "" CACHE STRING
+    "Debian release number the .deb is for (12 for bookworm); empty: this system's")
+set(debian_release "${TESSARO_DEBIAN_RELEASE}")
+if(NOT debian_release AND EXISTS /etc/os-release)
+    file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
+    set(os_id "")
+    set(os_version "")
+    set(os_codename "")
+    foreach(line IN LISTS os_release)
+        if(line MATCHES "^ID=\"?([^\"]*)\"?$")
+            set(os_id ${CMAKE_MATCH_1})
+        elseif(line MATCHES "^VERSION_ID=\"?([0-9]+)")
+            set(os_version ${CMAKE_MATCH_1})
+        elseif(line MATCHES "^VERSION_CODENAME=\"?([a-z]+)")
+            set(os_codename ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    set(debian_codenames buster bullseye bookworm trixie forky duke)
+    list(FIND debian_codenames "${os_codename}" codename_index)
+    if(os_id STREQUAL "debian" AND os_version)
+        set(debian_release ${os_version})
+    elseif(os_id STREQUAL "debian" AND codename_index GREATER_EQUAL 0)
+        math(EXPR debian_release "${codename_index} + 10")
+    endif()
+endif()
+if(debian_release)
+    set(TESSARO_DEBIAN_REVISION "1~deb${debian_release}")
+else()
+    set(TESSARO_DEBIAN_REVISION "1")
+endif()
+set(TESSARO_DEBIAN_VERSION "${PROJECT_VERSION}-${TESSARO_DEBIAN_REVISION}")
+
+# The packages' file times: the commit's time, so that one commit makes the
+# same bytes on every packing. Read again when packing (a commit made since
+# configuring counts); where there is no git checkout, as in a copy of the
+# sources, this configure-time value, by default the release date.
+execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
+    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT commit_time MATCHES "^[0-9]+$")
+    execute_process(COMMAND date -u -d "${TESSARO_RELEASE_DATE} 12:00" +%s
+        OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(TESSARO_SOURCE_DATE_EPOCH "${commit_time}" CACHE STRING
+    "File times in the packages when neither SOURCE_DATE_EPOCH nor git tells")
+set(CPACK_TESSARO_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+if(TESSARO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    set(CPACK_TESSARO_SOURCE_DATE_EPOCH "${TESSARO_SOURCE_DATE_EPOCH}")
+else()
+    set(CPACK_TESSARO_SOURCE_DATE_EPOCH "${commit_time}")
+endif()
+configure_file(packaging/cpack-project.cmake.in cpack-project.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/cpack-project.cmake")
+
 if(UNIX AND NOT APPLE)
     install(FILES resources/tessaro.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -36,26 +94,41 @@ if(UNIX AND NOT APPLE)
     # own string(TIMESTAMP) only formats the current time.
     execute_process(COMMAND date -u -R -d "${TESSARO_RELEASE_DATE} 12:00"
         OUTPUT_VARIABLE TESSARO_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+    # Where the documents go, which the man page points to: under the
+    # install prefix, so a /usr/local install names its own copies.
+    set(TESSARO_DOC_DIR_RELATIVE ${CMAKE_INSTALL_DATADIR}/doc/tessaro)
+    # The man page's own copy keeps the folder's place-holder, filled in
+    # when it is installed, where the prefix is known (cmake --install
+    # --prefix, or the package's /usr).
+    set(TESSARO_DOC_DIR @TESSARO_DOC_DIR@)
     configure_file(packaging/tessaro.1.in tessaro.1 @ONLY)
     configure_file(packaging/debian/changelog.in debian/changelog @ONLY)
     configure_file(packaging/debian/copyright.in debian/copyright @ONLY)
     find_program(TESSARO_GZIP gzip REQUIRED)
-    set(gzipped "")
-    foreach(file tessaro.1 debian/changelog)
-        add_custom_command(OUTPUT ${file}.gz
-            COMMAND ${TESSARO_GZIP} -9 -n -c ${file} > ${file}.gz
-            DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${file}
-            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-            VERBATIM)
-        list(APPEND gzipped ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz)
-    endforeach()
-    add_custom_target(tessaro_docs ALL DEPENDS ${gzipped})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessaro.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-        ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
-        docs/output-format.md
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaro)
+    # The package's version has a Debian revision, so its changelog is
+    # the Debian one by name.
+    add_custom_command(OUTPUT debian/changelog.Debian.gz
+        COMMAND ${TESSARO_GZIP} -9 -n -c debian/changelog > debian/changelog.Debian.gz
+        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        VERBATIM)
+    add_custom_target(tessaro_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz)
+    install(CODE "
+        set(TESSARO_MAN_SOURCE [[${CMAKE_CURRENT_BINARY_DIR}/tessaro.1]])
+        set(TESSARO_MAN_WORK [[${CMAKE_CURRENT_BINARY_DIR}/man]])
+        set(TESSARO_GZIP [[${TESSARO_GZIP}]])
+        set(TESSARO_DOC_DIR_RELATIVE [[${TESSARO_DOC_DIR_RELATIVE}]])
+        set(TESSARO_MAN_DIR_RELATIVE [[${CMAKE_INSTALL_MANDIR}/man1]])
+        include([[${PROJECT_SOURCE_DIR}/cmake/install-manpage.cmake]])")
+    # A Debian source package's own tools install its changelog and
+    # copyright file instead.
+    option(TESSARO_INSTALL_PACKAGE_DOCS "Install the Debian changelog and copyright file" ON)
+    if(TESSARO_INSTALL_PACKAGE_DOCS)
+        install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz
+            ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+            DESTINATION ${TESSARO_DOC_DIR_RELATIVE})
+    endif()
+    install(FILES docs/output-format.md DESTINATION ${TESSARO_DOC_DIR_RELATIVE})
 endif()
 
 if(WIN32)
@@ -195,6 +268,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Joins many files into one, in order, with
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tessaro)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${TESSARO_DEBIAN_REVISION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The extended description; CPack puts the summary on the line above it.
@@ -208,7 +282,9 @@ file's path above its contents.
 A file that cannot be read is marked by a one-line placeholder instead of
 stopping the build, and an earlier output file is replaced only once the
 new one has been written completely. The window works by keyboard alone and
-with screen readers, in English and Spanish.")
+with screen readers, which are told the name of every control; what each
+command did is announced from Qt 6.8 on, so with Debian 12's Qt 6.4 screen
+readers get no announcements after commands. In English and Spanish.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(NOT WIN32)
     # The SVG window icon is drawn by Qt's SVG icon engine, a plugin that no
@@ -241,5 +317,7 @@ if(NOT WIN32)
     endif()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS ${svg_plugin_package})
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's own Spanish texts, and its Wayland platform plugin: without it a
+# Wayland session warns at every start and falls back to X11.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 include(CPack)

@@ -5,9 +5,10 @@
 # SPDX-License-Identifier: MIT
 
 # The installed program as a person gets it: installed with `cmake --install`
-# into a temporary prefix, started on a real X server (Xvfb, xcb platform),
-# its window found by title, its icon read from the window, a screenshot
-# taken and checked not to be blank.
+# into a temporary prefix (its man page naming the documents there),
+# started on a real X server (Xvfb, xcb platform), its window found by
+# title, its icon read from the window, a screenshot taken and checked not
+# to be blank.
 # Usage: tst_installed.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -19,6 +20,11 @@ for f in bin/tessaro share/applications/tessaro.desktop share/icons/hicolor/scal
     [ -e "$prefix/$f" ] || { echo "FAIL: $f was not installed"; exit 1; }
 done
 grep -qx 'Exec=tessaro' "$prefix/share/applications/tessaro.desktop"
+# The man page names the documents where this installation put them.
+[ -f "$prefix/share/doc/tessaro/output-format.md" ] || { echo "FAIL: output-format.md was not installed"; exit 1; }
+zcat "$prefix/share/man/man1/tessaro.1.gz" \
+    | grep -qF "$(sed 's/-/\\-/g' <<<"$prefix/share/doc/tessaro/output-format.md")" \
+    || { echo "FAIL: the man page does not name $prefix/share/doc/tessaro/output-format.md"; exit 1; }
 grep -qx 'Icon=tessaro' "$prefix/share/applications/tessaro.desktop"
 
 mkdir -p "$work/home"

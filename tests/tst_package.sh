@@ -5,7 +5,8 @@
 # SPDX-License-Identifier: MIT
 
 # `cpack -G DEB` makes an installable Debian package holding the executable,
-# the desktop entry and the icon, with its library dependencies filled in
+# the desktop entry and the icon, versioned for the Debian release it is
+# made on (and refused where dpkg-shlibdeps is missing), with its library dependencies filled in
 # and a dependency on the package that holds Qt's SVG icon engine plugin
 # here (it draws the window icon, and no library dependency brings it).
 #
@@ -30,6 +31,36 @@ cat "$work/info.txt" "$work/contents.txt"
 for f in ./usr/bin/tessaro ./usr/share/applications/tessaro.desktop ./usr/share/icons/hicolor/scalable/apps/tessaro.svg; do
     grep -q " $f\$" "$work/contents.txt" || { echo "FAIL: $f is not in the package"; exit 1; }
 done
+
+# The version says which Debian release the package is for, as its file
+# name does: 1.0.0-1~deb12 on Debian 12, 1.0.0-1~deb14 on forky.
+. /etc/os-release
+release=${VERSION_ID%%.*}
+if [ -z "$release" ]; then
+    case ${VERSION_CODENAME:-} in
+        trixie) release=13 ;; forky) release=14 ;; duke) release=15 ;;
+    esac
+fi
+project=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+expected=$project-1${release:+~deb$release}
+[ "$(dpkg-deb --field "$deb" Version)" = "$expected" ] \
+    || { echo "FAIL: version $(dpkg-deb --field "$deb" Version), expected $expected"; exit 1; }
+[ "$(basename "$deb")" = "tessaro_${expected}_$(dpkg --print-architecture).deb" ] \
+    || { echo "FAIL: file name $(basename "$deb") does not carry $expected"; exit 1; }
+echo "version $expected, file $(basename "$deb")"
+
+# Without dpkg-shlibdeps the package would name none of the libraries the
+# program needs: the package step refuses, and says what to install.
+mkdir "$work/empty-path"
+status=0
+PATH=$work/empty-path "$(command -v cpack)" --config "$build/CPackConfig.cmake" -G DEB \
+    -B "$work/refused" >"$work/refused.txt" 2>&1 || status=$?
+if [ "$status" -eq 0 ] || ls "$work"/refused/*.deb >/dev/null 2>&1; then
+    cat "$work/refused.txt"; echo "FAIL: a package was made without dpkg-shlibdeps"; exit 1
+fi
+grep -q 'install dpkg-dev' "$work/refused.txt" \
+    || { cat "$work/refused.txt"; echo "FAIL: the refusal does not name dpkg-dev"; exit 1; }
+echo "without dpkg-shlibdeps: $(grep -m1 'dpkg-dev' "$work/refused.txt" | sed 's/^ *//')"
 
 # The packages named in Depends, one a line, without versions.
 depends=$(dpkg-deb --field "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//')

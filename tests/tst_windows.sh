@@ -5,7 +5,7 @@
 # SPDX-License-Identifier: MIT
 
 # The Windows program as a user gets it, under Wine on a virtual X server:
-# the executable's own make-up, the deploy folder started with nothing else
+# the executable's own make-up and hardening, a .zip packed twice alike, the deploy folder started with nothing else
 # on its DLL path, and the installer: a silent install per machine, the
 # installed program's window with its icon, a build through it driven by
 # real X input (three files, one with a non-ASCII name, one with CR LF line
@@ -38,6 +38,22 @@ if echo "$resources" | grep -v -e '--type=14 ' -e '--type=3 ' | grep -q .; then
 fi
 log "tessaro.exe: PE32+ GUI x86-64, resources: icon group IDI_ICON1 (1033) and its images only"
 
+# 1b. Hardened: ASLR with high entropy and NX in the PE header, and the
+#     stack protector compiled in (the deployed executable keeps its symbol
+#     table; the packages' copies are stripped).
+objdump=x86_64-w64-mingw32-objdump
+characteristics=$($objdump -p "$exe" | sed -n 's/^DllCharacteristics[[:space:]]*\([0-9a-fA-F]*\).*/\1/p')
+[ -n "$characteristics" ] || fail "objdump shows no DllCharacteristics"
+for flag in 0x20:HIGH_ENTROPY_VA 0x40:DYNAMIC_BASE 0x100:NX_COMPAT; do
+    [ $(( 0x$characteristics & ${flag%%:*} )) -ne 0 ] || fail "tessaro.exe lacks ${flag#*:} (DllCharacteristics $characteristics)"
+done
+# (grep -c reads all of objdump's output: -q would stop it half-way.)
+[ "$($objdump -t "$exe" | grep -c '__stack_chk_fail')" -gt 0 ] \
+    || fail "tessaro.exe has no stack protector (__stack_chk_fail)"
+[ "$($objdump -p "$exe" | grep -ci 'DLL Name: libssp')" -eq 0 ] \
+    || fail "tessaro.exe needs libssp, which is not deployed"
+log "tessaro.exe: DllCharacteristics $characteristics (HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT), stack protector"
+
 # 2. The deploy folder holds exactly what the program loads.
 expected="Qt6Core.dll Qt6Gui.dll Qt6Svg.dll Qt6Widgets.dll libgcc_s_seh-1.dll
 libstdc++-6.dll libwinpthread-1.dll plugins/iconengines/qsvgicon.dll
@@ -51,6 +67,13 @@ actual=$(cd "$deploy" && find . -type f ! -path './LICENSES/*' ! -name THIRD-PAR
 zip=$package/tessaro-$version-win64.zip
 [ -f "$zip" ] || fail "no portable .zip"
 log "deploy folder, installer and .zip as expected"
+
+# The .zip made a second time from the same build is the same bytes.
+again=$win_build/package-again/$(basename "$zip")
+[ -f "$again" ] || fail "no second .zip $again"
+sha256sum "$zip" "$again"
+cmp "$zip" "$again" || fail "two packings of the .zip differ"
+log ".zip reproducible: two packings identical"
 
 # 3. The licences of everything shipped: in the deploy folder and the .zip
 #    (the installed folder is checked once installed, below). A DLL that

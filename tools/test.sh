@@ -9,8 +9,8 @@
 # and UndefinedBehaviorSanitizer (in build-asan) and runs it there too.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/tools/setup.sh"
-"$here/tools/build.sh"
+"$here/tools/setup.sh" test
+"$here/tools/build.sh" -DTESSARO_BUILD_TESTS=ON -DTESSARO_BUILD_BENCH=ON
 ctest --test-dir "${BUILD_DIR:-$here/build}" --output-on-failure -j 2
 
 if [ "${SANITIZE:-0}" = 1 ]; then

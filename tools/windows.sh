@@ -77,7 +77,7 @@ cp "$root/usr/share/common-licenses/GPL-3" "$notices/GPL-3.0-only.txt"
 # data in Qt6Core) without holding its text.
 cp "$root/usr/share/common-licenses/Apache-2.0" "$notices/Apache-2.0.txt"
 cp "$qt/sbom/qtbase-$qt_version.spdx" "$qt/sbom/qtsvg-$qt_version.spdx" "$notices/"
-cp "$toolchains/build-qt611-mingw.sh" "$notices/qt-build-recipe.txt"
+cp "$here/tools/toolchain/build-qt611-mingw.sh" "$notices/qt-build-recipe.txt"
 tar -xJOf "$toolchains/qtsvg-dev-2024-10-src.tar.xz" ./src/svg/XSVG_LICENSE.txt >"$notices/qtsvg-XSVG.txt"
 tar -xJOf "$toolchains/qtsvg-dev-2024-10-src.tar.xz" ./LICENSES/Qt-GPL-exception-1.0.txt \
     >"$notices/Qt-GPL-exception-1.0.txt"
@@ -103,6 +103,9 @@ from the Qt project's public mirror of qtsvg, \
 module version 6.9.0-alpha1, relabelled $qt_version so that it builds against qtbase $qt_version \
 (tarball qtsvg-dev-2024-10-src.tar.xz, built by the recipe in qt-build-recipe.txt)."
 
+# The packages' file times: the commit's (the copy in the root has no git).
+epoch=$(git -C "$here" log -1 --format=%ct 2>/dev/null || true)
+
 log=$work/build.log
 status=0
 forky sh -c '
@@ -117,7 +120,8 @@ forky sh -c '
         -DTESSARO_WINDOWS_NOTICES="$1/notices" \
         -DTESSARO_QTBASE_SOURCE="$3" -DTESSARO_QTSVG_SOURCE="$4" \
         -DTESSARO_QTTRANSLATIONS_SOURCE="$5" -DTESSARO_GCC_SOURCE="$6" \
-        -DTESSARO_MINGW_SOURCE="$7" -DTESSARO_NSIS_SOURCE="$8"
+        -DTESSARO_MINGW_SOURCE="$7" -DTESSARO_NSIS_SOURCE="$8" \
+        -DTESSARO_SOURCE_DATE_EPOCH="$9"
     cmake --build "$build" --parallel 2
     # The MinGW runtime the tests run with, the one the deploy folder gets.
     rm -rf "$1/runtime" && mkdir "$1/runtime"
@@ -127,7 +131,7 @@ forky sh -c '
     "Debian forky's $(debian_version qt6-translations-l10n)." \
     "Debian forky's $(debian_version gcc-mingw-w64-x86-64-posix-runtime)." \
     "Debian forky's $(debian_version mingw-w64-x86-64-dev)." \
-    "Debian forky's $(debian_version nsis)." >"$log" 2>&1 || status=$?
+    "Debian forky's $(debian_version nsis)." "$epoch" >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ] || grep -i 'warning' "$log"; then
     cat "$log"
     echo "windows: the build failed or printed warnings" >&2
@@ -175,7 +179,11 @@ forky sh -c '
     rm -rf "$1/deploy" "$1/package"
     cmake --install "$1/build" --prefix "$1/deploy" >/dev/null
     cd "$1/build" && cpack -G "NSIS;ZIP" -B "$1/package" >/dev/null
-    rm -rf "$1/package/_CPack_Packages"' sh "$work"
+    # Once more, a second later: the .zip must come out the same.
+    sleep 1
+    rm -rf "$1/package-again"
+    cpack -G ZIP -B "$1/package-again" >/dev/null
+    rm -rf "$1/package/_CPack_Packages" "$1/package-again/_CPack_Packages"' sh "$work"
 ls -l "$work/package"
 stage "the deploy folder, the installer and the .zip"
 

@@ -1,0 +1,146 @@
+#!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
+# Builds Tessaro the way Debian builds packages, from debian/, in a clean
+# Debian 12 root made with debootstrap: the source package and the binary
+# one with `dpkg-buildpackage -us -uc` after installing exactly the
+# Build-Depends, then lintian on the .changes (pedantic, experimental and
+# info tags shown; an error, a warning or any hardening tag fails), then
+# debian/tests run by autopkgtest with its null runner against the package
+# just built. The root is kept (in $BOOKWORM_ROOT, /var/tmp/tessaro-bookworm
+# by default) with the tools installed but without the build dependencies,
+# which are installed afresh each time from debian/control. The packages
+# and logs are copied to build-debian/. Needs root, or sudo.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+root=${BOOKWORM_ROOT:-/var/tmp/tessaro-bookworm}
+out=${DEBIAN_PACKAGE_OUT:-$here/build-debian}
+tools="build-essential debhelper dpkg-dev lintian autopkgtest xz-utils"
+
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo BOOKWORM_ROOT="$root" DEBIAN_PACKAGE_OUT="$out" "$0" "$@"
+fi
+
+started=$(date +%s)
+stage_start=$started
+stage() {
+    now=$(date +%s)
+    echo "debian-package: $1 took $((now - stage_start)) s"
+    stage_start=$now
+}
+
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources 2>/dev/null \
+    | grep -oE 'https?://[^ ]+/debian/?( |$)' | grep -v security | head -n 1 | tr -d ' ')
+mirror=${mirror:-http://deb.debian.org/debian}
+
+mounted_below() {
+    awk -v r="$1" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/mounts
+}
+# Only /proc, and fresh /dev/shm and /dev/pts of the root's own, are
+# mounted inside; nothing of the host's is bound in, and all goes on every
+# way out.
+release_mounts() {
+    for m in $(mounted_below "$root" | sort -r); do
+        umount "$m" 2>/dev/null || umount -l "$m" || true
+    done
+}
+trap release_mounts EXIT
+trap 'exit 130' INT TERM HUP
+release_mounts
+
+in_root() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# The root: Debian 12 with the packaging tools and nothing else. Packages a
+# previous run pulled in (the build dependencies, the test's) go again.
+stamp=$root/.tessaro-tools
+if [ ! -x "$root/usr/bin/apt-get" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$tools" ]; then
+    command -v debootstrap >/dev/null || {
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+    }
+    [ -z "$(mounted_below "$root")" ] || { echo "debian-package: $root still has mounts" >&2; exit 1; }
+    rm -rf "$root"
+    echo "debian-package: debootstrap bookworm from $mirror into $root"
+    debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+        tail -n 20 "$root.debootstrap.log" >&2
+        exit 1
+    }
+    mount -t proc proc "$root/proc"
+    in_root apt-get update -qq
+    in_root apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends $tools >/dev/null
+    in_root apt-mark showmanual >"$root/.tessaro-manual"
+    echo "$tools" >"$stamp"
+    release_mounts
+    stage "making the root"
+fi
+mount -t proc proc "$root/proc"
+mkdir -p "$root/dev/shm" "$root/dev/pts"
+mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+in_root apt-get update -qq
+# Back to the tools alone: what the last run installed is taken away.
+in_root sh -c 'apt-mark showmanual | grep -vxF -f /.tessaro-manual | xargs -r apt-mark auto >/dev/null
+    apt-get autoremove --purge -y -qq -o Dpkg::Use-Pty=0 >/dev/null'
+stage "cleaning the root"
+
+# The upstream tarball: the checkout without debian/, build folders and git,
+# with fixed times and owners and sorted members.
+version=$(sed -n '1s/^tessaro (\([^)]*\)).*/\1/p' "$here/debian/changelog")
+upstream=${version%-*}
+epoch=$(git -C "$here" log -1 --format=%ct 2>/dev/null \
+    || date -d "$(sed -n '0,/^ -- /s/^ -- .*>  //p' "$here/debian/changelog")" +%s)
+work=$root/work
+rm -rf "$work"
+mkdir -p "$work/tessaro-$upstream"
+(cd "$here" && tar --exclude=./.git --exclude='./build*' --exclude='./_build*' --exclude=./debian -cf - .) \
+    | tar -C "$work/tessaro-$upstream" -xf -
+tar -C "$work" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
+    -cf - "tessaro-$upstream" | xz -9 >"$work/tessaro_$upstream.orig.tar.xz"
+cp -r "$here/debian" "$work/tessaro-$upstream/"
+
+# Exactly the Build-Depends, then the build.
+status=0
+in_root sh -c "cd /work/tessaro-$upstream && apt-get build-dep -y -qq -o Dpkg::Use-Pty=0 . >/dev/null \
+    && SOURCE_DATE_EPOCH=$epoch DEB_BUILD_OPTIONS=parallel=\$(nproc) dpkg-buildpackage -us -uc" \
+    >"$work/build.log" 2>&1 || status=$?
+stage "installing the build dependencies and dpkg-buildpackage"
+rm -rf "$out"
+mkdir -p "$out"
+cp "$work/build.log" "$out/"
+if [ "$status" -ne 0 ]; then
+    tail -n 60 "$work/build.log"
+    echo "debian-package: dpkg-buildpackage failed (log: $out/build.log)" >&2
+    exit 1
+fi
+changes=tessaro_${version}_$(in_root dpkg --print-architecture).changes
+(cd "$work" && cp "$changes" *.dsc *.orig.tar.xz *.debian.tar.xz *.deb *.buildinfo "$out/")
+
+status=0
+in_root sh -c "cd /work && lintian --pedantic -I -E --tag-display-limit 0 $changes" \
+    >"$out/lintian.txt" 2>&1 || status=$?
+echo "debian-package: lintian $(in_root lintian --version | sed 's/^Lintian v//') on $changes:"
+cat "$out/lintian.txt"
+if [ "$status" -ne 0 ] || grep -E '^[EW]: |hardening-' "$out/lintian.txt" >/dev/null; then
+    echo "debian-package: lintian reports errors, warnings or hardening tags" >&2
+    exit 1
+fi
+stage "lintian"
+
+status=0
+in_root sh -c "cd /work && autopkgtest --output-dir=/work/autopkgtest $changes -- null" \
+    >"$out/autopkgtest.log" 2>&1 || status=$?
+sed -n '/^autopkgtest .*: @@@@@@@@@@@@@@@@@@@@ summary/,$p' "$out/autopkgtest.log"
+if [ "$status" -ne 0 ]; then
+    tail -n 40 "$out/autopkgtest.log"
+    echo "debian-package: autopkgtest failed (exit $status; log: $out/autopkgtest.log)" >&2
+    exit 1
+fi
+stage "autopkgtest"
+echo "debian-package: done in $(( $(date +%s) - started )) s; packages in $out"
