@@ -838,7 +838,25 @@ void tst_FileList::drop_data()
             << QList<QUrl> { file("c.txt"), QUrl(u"https://example.org/"_s), file("d.txt") }
             << QStringList { path(u"c.txt"_s), path(u"d.txt"_s) };
     QTest::newRow("empty URL list") << QList<QUrl> {} << QStringList {};
-} << QStringList {};
+    // The local host named, in any case, is this machine; another host's
+    // file is no local file.
+    const auto onHost = [&](const char *name, const QString &host) {
+        QUrl url = file(name);
+        url.setHost(host);
+        return url;
+    };
+    QTest::newRow("file://localhost/")
+            << QList<QUrl> { onHost("c.txt", u"localhost"_s), onHost("d.txt", u"LocalHost"_s) }
+            << QStringList { path(u"c.txt"_s), path(u"d.txt"_s) };
+    QTest::newRow("file://localhost/ as text") << QList<QUrl> {
+        QUrl(u"FILE://LOCALHOST"_s + QUrl::fromLocalFile(path(u"c.txt"_s)).path())
+    } << QStringList { path(u"c.txt"_s) };
+    QTest::newRow("file://localhost/ of a listed file")
+            << QList<QUrl> { onHost("a.txt", u"localhost"_s) } << QStringList {};
+    QTest::newRow("file://localhost/ of a folder")
+            << QList<QUrl> { onHost("folder", u"localhost"_s) } << QStringList {};
+    QTest::newRow("file://otherhost/")
+            << QList<QUrl> { onHost("c.txt", u"otherhost"_s) } << QStringList {};
 }
 
 void tst_FileList::drop()

@@ -7,6 +7,7 @@
 
 #include "addfilestolist.h"
 #include "filelistitem.h"
+#include "filenames.h"
 #include "widestrowdelegate.h"
 
 #include <QDragEnterEvent>
@@ -263,7 +264,7 @@ void FileListWidget::dropEvent(QDropEvent *event)
     QStringList paths;
     paths.reserve(urls.size());
     for (const QUrl &url : urls)
-        paths.append(url.toLocalFile());
+        paths.append(FileNames::localFile(url));
     addFilesToList(this, paths);
     event->acceptProposedAction();
 }
