@@ -9,6 +9,7 @@
 #include "addfilestolist.h"
 #include "busycursor.h"
 #include "filelistwidget.h"
+#include "folderdialog.h"
 #include "jsonpastedialog.h"
 #include "jsonpaths.h"
 #include "outputbuild.h"
@@ -16,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -281,8 +281,8 @@ void MainWindow::onRemoveSelected()
 
 void MainWindow::onBrowseOutDir()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-            this, tr("Choose output folder"), outDirEdit->text(), QFileDialog::ShowDirsOnly);
+    const QString folder =
+            FolderDialog::choose(this, tr("Choose output folder"), outDirEdit->text());
     if (!folder.isEmpty())
         outDirEdit->setText(folder);
 }
