@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 
 #include "addfilestolist.h"
+#include "browsermodel.h"
 #include "busycursor.h"
 #include "filelistwidget.h"
 #include "folderdialog.h"
@@ -110,7 +111,7 @@ MainWindow::MainWindow(QWidget *parent)
     browserRow->addWidget(showHiddenCheck);
     leftLayout->addLayout(browserRow, 0);
 
-    fsModel = named(new QFileSystemModel(this), u"fsModel"_s);
+    fsModel = named(new BrowserModel(this), u"fsModel"_s);
     fsModel->setFilter(BrowserFilter);
     fsModel->setRootPath(QDir::homePath());
 
