@@ -61,7 +61,7 @@ QVariant BrowserModel::data(const QModelIndex &index, int role) const
 
 QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    const QVariant header = QFileSystemModel::headerData(section, orientation, role);
+    QVariant header = QFileSystemModel::headerData(section, orientation, role);
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return header;
     return translatedHeader(header.toString());

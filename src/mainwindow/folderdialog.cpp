@@ -51,7 +51,7 @@ QString FolderDialog::choose(QWidget *parent, const QString &caption, const QStr
     dialog.setOptions(QFileDialog::ShowDirsOnly);
     new FitWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
-        return QString();
+        return {};
     const QUrl chosen = dialog.selectedUrls().value(0);
     return chosen.isLocalFile() || chosen.isEmpty() ? chosen.toLocalFile() : chosen.toString();
 }
