@@ -10,16 +10,22 @@
 
 #include "addfilestolist.h"
 #include "filelistwidget.h"
+#include "jsonpastedialog.h"
 #include "mainwindow.h"
 #include "testhelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCommandLineParser>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -244,6 +250,8 @@ public:
 private:
     Figure &figure(const QString &command, const QString &floorName = {});
     void runOnce(int run, const QStringList &only);
+    void runMoves(MainWindow &window, FileListWidget *list);
+    void runPaste(MainWindow &window, FileListWidget *list);
     double memoryPerRow();
 
     QStringList m_paths;
@@ -442,6 +450,11 @@ void ScaleBench::runOnce(int run, const QStringList &only)
         headers->setChecked(false);
     }
 
+    if (only.contains(u"moves"_s))
+        runMoves(window, list);
+    if (only.contains(u"paste"_s))
+        runPaste(window, list);
+
     timed(
             u"select a middle half (Shift-range)"_s, {},
             [&] { selectRows(n / 4, n / 4 + n / 2 - 1); }, none);
@@ -459,9 +472,126 @@ void ScaleBench::runOnce(int run, const QStringList &only)
             u"Clear"_s, {}, [&] { list->clear(); }, none);
 }
 
+// From the ranges: asking the selection model row by row takes a search of
+// every range per row.
+qsizetype selectedCount(const FileListWidget *list)
+{
+    qsizetype count = 0;
+    const QItemSelection selection = list->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection)
+        count += range.height();
+    return count;
+}
+
+// Ctrl+Up, Ctrl+Down and then Delete on the same selection, for a block, for
+// rows spread over the whole list and for every row but one: a move should
+// cost about what taking the same rows out does.
+void ScaleBench::runMoves(MainWindow &window, FileListWidget *list)
+{
+    const int n = int(m_paths.size());
+    QAbstractItemModel *model = list->model();
+    const auto rangeOf = [model](int first, int last) {
+        return QItemSelectionRange(model->index(first, 0), model->index(last, 0));
+    };
+    struct Shape
+    {
+        QString name;
+        std::function<QItemSelection()> selection;
+    };
+    const QList<Shape> shapes {
+        { u"a middle half"_s,
+          [&] {
+              return QItemSelection(model->index(n / 4, 0), model->index(n / 4 + n / 2 - 1, 0));
+          } },
+        { u"every other row"_s,
+          [&] {
+              QItemSelection selection;
+              for (int row = 1; row < n; row += 2)
+                  selection.append(rangeOf(row, row));
+              return selection;
+          } },
+        { u"all but the first row"_s,
+          [&] { return QItemSelection(model->index(1, 0), model->index(n - 1, 0)); } },
+    };
+    for (const Shape &shape : shapes) {
+        list->clear();
+        addFilesToList(list, m_paths);
+        window.activateWindow();
+        list->setFocus();
+        const QItemSelection selection = shape.selection();
+        list->selectionModel()->setCurrentIndex(selection.first().topLeft(),
+                                                QItemSelectionModel::NoUpdate);
+        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        waitIdle();
+        const qsizetype selected = selectedCount(list);
+        figure(u"Ctrl+Up, %1"_s.arg(shape.name)).tessaro.append(untilIdle([&] {
+            QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+        }));
+        figure(u"Ctrl+Down, %1"_s.arg(shape.name)).tessaro.append(untilIdle([&] {
+            QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+        }));
+        if (selectedCount(list) != selected)
+            qWarning("the moves changed the selection of %s", qPrintable(shape.name));
+        figure(u"Delete, %1"_s.arg(shape.name)).tessaro.append(untilIdle([&] {
+            QTest::keyClick(list, Qt::Key_Delete);
+        }));
+        if (list->count() != n - selected)
+            qWarning("Delete of %s left %d rows", qPrintable(shape.name), int(list->count()));
+    }
+    list->clear();
+    addFilesToList(list, m_paths);
+    waitIdle();
+}
+
+// The paths pasted into the JSON dialog as one line (as a compact JSON
+// writer puts them) and one to a line, each until the dialog is idle again,
+// and then added with OK until the window is idle.
+void ScaleBench::runPaste(MainWindow &window, FileListWidget *list)
+{
+    QJsonArray array;
+    for (const QString &path : std::as_const(m_paths))
+        array.append(path);
+    const QString oneLine = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    const QString lines = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    const auto megabytes = [](const QString &text) {
+        return QString::number(double(text.toUtf8().size()) / 1e6, 'f', 1);
+    };
+    for (const auto &[name, text] :
+         { std::pair { u"one line"_s, oneLine }, std::pair { u"one path a line"_s, lines } }) {
+        list->clear();
+        waitIdle();
+        QGuiApplication::clipboard()->setText(text);
+        std::chrono::steady_clock::time_point accepted;
+        double pasted = -1;
+        QTimer::singleShot(0, &window, [&] {
+            auto *dialog = dynamic_cast<JsonPasteDialog *>(QApplication::activeModalWidget());
+            auto *field = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
+            if (!field) {
+                qWarning("no JSON dialog");
+                return;
+            }
+            field->setFocus();
+            waitIdle();
+            pasted = untilIdle([&] { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); });
+            accepted = std::chrono::steady_clock::now();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        TestHelpers::invoke(&window, "onAddFromJson");
+        waitIdle();
+        const double added =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - accepted).count();
+        const QString what =
+                u"%1 paths, %2 (%3 MB)"_s.arg(m_paths.size()).arg(name, megabytes(text));
+        figure(u"paste "_s + what).tessaro.append(pasted);
+        figure(u"OK: add the pasted "_s + what).tessaro.append(added);
+        if (list->count() != m_paths.size())
+            qWarning("the paste added %d rows of %d", int(list->count()), int(m_paths.size()));
+    }
+}
+
 void ScaleBench::print() const
 {
-    out << Qt::left << qSetFieldWidth(40) << u"command"_s << qSetFieldWidth(11) << u"tessaro s"_s
+    out << Qt::left << qSetFieldWidth(56) << u"command"_s << qSetFieldWidth(11) << u"tessaro s"_s
         << qSetFieldWidth(26) << u"floor"_s << qSetFieldWidth(11) << u"floor s"_s << u"ratio"_s
         << qSetFieldWidth(0) << u"paints"_s << Qt::endl;
     const auto num = [](double v, int prec = 3) {
@@ -470,14 +600,14 @@ void ScaleBench::print() const
     for (const Figure &f : m_figures) {
         const double t = median(f.tessaro);
         const double fl = median(f.floor);
-        out << qSetFieldWidth(40) << f.command << qSetFieldWidth(11) << num(t) << qSetFieldWidth(26)
+        out << qSetFieldWidth(56) << f.command << qSetFieldWidth(11) << num(t) << qSetFieldWidth(26)
             << (f.floorName.isEmpty() ? u"-"_s : f.floorName) << qSetFieldWidth(11) << num(fl)
             << num(fl > 0 ? t / fl : -1, 2) << qSetFieldWidth(0)
             << (f.paints.isEmpty() ? u"-"_s : QString::number(median(f.paints))) << Qt::endl;
     }
     if (!m_memory.isEmpty()) {
         const double row = median(m_memory);
-        out << qSetFieldWidth(40) << u"memory per row (bytes)"_s << qSetFieldWidth(11)
+        out << qSetFieldWidth(56) << u"memory per row (bytes)"_s << qSetFieldWidth(11)
             << QString::number(row, 'f', 0) << qSetFieldWidth(26) << u"UTF-16 path size"_s
             << qSetFieldWidth(11) << QString::number(m_pathBytes, 'f', 0)
             << num(row / m_pathBytes, 2) << qSetFieldWidth(0) << Qt::endl;
@@ -617,7 +747,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s, u"3"_s);
     const QCommandLineOption onlyOption(u"only"_s,
                                         u"Parts to run besides the list commands: build, "
-                                        u"memory."_s,
+                                        u"memory, moves (Ctrl+Up, Ctrl+Down and Delete on "
+                                        u"three selections), paste (the paths into the JSON "
+                                        u"dialog)."_s,
                                         u"list"_s, u"build,memory"_s);
     const QCommandLineOption soakOption(u"soak"_s,
                                         u"Instead of timing, run this many builds in a row "

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "addfilestolist.h"
+#include "filelistitem.h"
 #include "filelistwidget.h"
 #include "filenames.h"
 #include "testhelpers.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -22,6 +25,77 @@
 
 using namespace Qt::StringLiterals;
 using TestHelpers::rows;
+
+namespace {
+
+// The rows as moving them one at a time leaves them: each selected row in
+// turn, from the edge it moves towards, trades places with its neighbour,
+// unless that is the edge or a selected row that stayed.
+struct OneByOneList
+{
+    QStringList rows;
+    QList<bool> selected;
+    QString cursor;
+
+    // The row reported afterwards, as the list reports it.
+    int move(int step)
+    {
+        const qsizetype cursorRow = rows.indexOf(cursor);
+        if (!selected.contains(true) && cursorRow >= 0)
+            selected[cursorRow] = true;
+        if (!selected.contains(true))
+            return -1;
+        QList<int> chosen;
+        for (int row = 0; row < rows.size(); ++row) {
+            if (selected.at(row))
+                chosen.append(row);
+        }
+        if (step > 0)
+            std::reverse(chosen.begin(), chosen.end());
+        qsizetype barrier = step < 0 ? -1 : rows.size();
+        for (const int row : std::as_const(chosen)) {
+            if (row + step == barrier) {
+                barrier = row;
+                continue;
+            }
+            rows.move(row, row + step);
+            selected.move(row, row + step);
+            barrier = row + step;
+        }
+        const qsizetype now = rows.indexOf(cursor);
+        return now >= 0 && selected.at(now) ? int(now) : int(selected.indexOf(true));
+    }
+};
+
+// A list of plain entries, which need no files behind them.
+void fill(QListWidget &list, const QStringList &names, bool fileEntries)
+{
+    for (const QString &name : names) {
+        if (fileEntries)
+            list.addItem(new FileListItem(name));
+        else
+            list.addItem(name);
+    }
+}
+
+QStringList texts(const QListWidget &list)
+{
+    QStringList result;
+    for (int row = 0; row < list.count(); ++row)
+        result.append(list.item(row)->text());
+    return result;
+}
+
+QList<bool> selectedFlags(const QListWidget &list)
+{
+    QList<bool> result(list.count(), false);
+    const QModelIndexList indexes = list.selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : indexes)
+        result[index.row()] = true;
+    return result;
+}
+
+} // namespace
 
 class tst_FileList : public QObject
 {
@@ -49,6 +123,10 @@ private slots:
     void tabLeavesTheList();
     void moveSelectedOrCursorRows_data();
     void moveSelectedOrCursorRows();
+    void moveLikeOneByOne_data();
+    void moveLikeOneByOne();
+    void manyRowsMoveInFewModelChanges_data();
+    void manyRowsMoveInFewModelChanges();
     void removeSelectedOrCursorRow_data();
     void removeSelectedOrCursorRow();
 
@@ -567,6 +645,141 @@ void tst_FileList::moveSelectedOrCursorRows()
     QCOMPARE(nowSelected, chosen);
 }
 
+void tst_FileList::moveLikeOneByOne_data()
+{
+    QTest::addColumn<bool>("fileEntries");
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("percentSelected"); // -1: all rows but one
+    QTest::addColumn<quint32>("seed");
+
+    for (const bool fileEntries : { true, false }) {
+        const char *kind = fileEntries ? "file entries" : "plain entries";
+        for (const int rowCount : { 1, 2, 7, 40 }) {
+            for (const int percent : { 0, 10, 50, 90, -1 }) {
+                for (const quint32 seed : { 1u, 2u, 3u }) {
+                    QTest::addRow("%s, %d rows, %d%%, seed %u", kind, rowCount, percent, seed)
+                            << fileEntries << rowCount << percent << seed;
+                }
+            }
+        }
+    }
+}
+
+// Rows moved at once end up exactly where moving them one at a time puts
+// them: order, selection, cursor and the row reported, press after press,
+// whatever the selection.
+void tst_FileList::moveLikeOneByOne()
+{
+    QFETCH(bool, fileEntries);
+    QFETCH(int, rowCount);
+    QFETCH(int, percentSelected);
+    QFETCH(quint32, seed);
+
+    QRandomGenerator random(seed);
+    OneByOneList expected;
+    for (int row = 0; row < rowCount; ++row)
+        expected.rows.append(u"/list/%1.txt"_s.arg(row, 3, 10, QChar(u'0')));
+    const int unselected = int(random.bounded(rowCount));
+    for (int row = 0; row < rowCount; ++row) {
+        expected.selected.append(percentSelected < 0 ? row != unselected
+                                                     : int(random.bounded(100)) < percentSelected);
+    }
+    const int cursor = int(random.bounded(rowCount + 1)) - 1; // -1: none
+    if (cursor >= 0)
+        expected.cursor = expected.rows.at(cursor);
+
+    FileListWidget list;
+    fill(list, expected.rows, fileEntries);
+    QList<int> selected;
+    for (int row = 0; row < rowCount; ++row) {
+        if (expected.selected.at(row))
+            selected.append(row);
+    }
+    setCursorAndSelection(list, cursor, selected);
+
+    for (int press = 0; press < 6; ++press) {
+        const int step = random.bounded(2) ? 1 : -1;
+        const int place = expected.move(step);
+        QCOMPARE(list.moveSelectedOrCursorRows(step), place);
+        QCOMPARE(texts(list), expected.rows);
+        QCOMPARE(selectedFlags(list), expected.selected);
+        QCOMPARE(list.currentItem() ? list.currentItem()->text() : QString(), expected.cursor);
+    }
+}
+
+void tst_FileList::manyRowsMoveInFewModelChanges_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("step");
+
+    for (const int step : { -1, 1 }) {
+        const char *key = step < 0 ? "Ctrl+Up" : "Ctrl+Down";
+        for (const char *shape : { "block", "every other row", "all but one" })
+            QTest::addRow("%s, %s", key, shape) << QString::fromLatin1(shape) << step;
+    }
+}
+
+// However many rows move and however they are spread, the list asks its
+// model for a bounded number of changes: moved one at a time, every row
+// would be a removal and an insertion of its own.
+void tst_FileList::manyRowsMoveInFewModelChanges()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, step);
+
+    constexpr int RowCount = 20000;
+    OneByOneList expected;
+    for (int row = 0; row < RowCount; ++row) {
+        expected.rows.append(u"/many/%1.txt"_s.arg(row));
+        bool chosen = false;
+        if (shape == u"block")
+            chosen = row >= RowCount / 4 && row < 3 * RowCount / 4;
+        else if (shape == u"every other row")
+            chosen = row % 2 == 1;
+        else
+            chosen = row != RowCount / 2;
+        expected.selected.append(chosen);
+    }
+    FileListWidget list;
+    fill(list, expected.rows, true);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QItemSelection selection;
+    for (int row = 0; row < RowCount; ++row) {
+        if (!expected.selected.at(row))
+            continue;
+        int last = row;
+        while (last + 1 < RowCount && expected.selected.at(last + 1))
+            ++last;
+        selection.append(
+                QItemSelectionRange(list.model()->index(row, 0), list.model()->index(last, 0)));
+        row = last;
+    }
+    const int first = int(expected.selected.indexOf(true));
+    expected.cursor = expected.rows.at(first);
+    list.selectionModel()->setCurrentIndex(list.model()->index(first, 0),
+                                           QItemSelectionModel::NoUpdate);
+    list.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+
+    QAbstractItemModel *model = list.model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy laidOut(model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy selectionChanged(list.selectionModel(), &QItemSelectionModel::selectionChanged);
+
+    const QStringList before = expected.rows;
+    QCOMPARE(list.moveSelectedOrCursorRows(step), expected.move(step));
+    QVERIFY(expected.rows != before);
+    QCOMPARE(inserted.size() + removed.size() + moved.size() + reset.size(), 0);
+    QCOMPARE(laidOut.size(), 1);
+    QCOMPARE(selectionChanged.size(), 0);
+    QCOMPARE(texts(list), expected.rows);
+    QCOMPARE(selectedFlags(list), expected.selected);
+    QCOMPARE(list.currentItem()->text(), expected.cursor);
+}
+
 void tst_FileList::removeSelectedOrCursorRow_data()
 {
     QTest::addColumn<QList<int>>("selected");
@@ -641,6 +854,25 @@ void tst_FileList::drop_data()
             << QList<QUrl> { file("c.txt"), QUrl(u"https://example.org/"_s), file("d.txt") }
             << QStringList { path(u"c.txt"_s), path(u"d.txt"_s) };
     QTest::newRow("empty URL list") << QList<QUrl> {} << QStringList {};
+    // The local host named, in any case, is this machine; another host's
+    // file is no local file.
+    const auto onHost = [&](const char *name, const QString &host) {
+        QUrl url = file(name);
+        url.setHost(host);
+        return url;
+    };
+    QTest::newRow("file://localhost/")
+            << QList<QUrl> { onHost("c.txt", u"localhost"_s), onHost("d.txt", u"LocalHost"_s) }
+            << QStringList { path(u"c.txt"_s), path(u"d.txt"_s) };
+    QTest::newRow("file://localhost/ as text") << QList<QUrl> {
+        QUrl(u"FILE://LOCALHOST"_s + QUrl::fromLocalFile(path(u"c.txt"_s)).path())
+    } << QStringList { path(u"c.txt"_s) };
+    QTest::newRow("file://localhost/ of a listed file")
+            << QList<QUrl> { onHost("a.txt", u"localhost"_s) } << QStringList {};
+    QTest::newRow("file://localhost/ of a folder")
+            << QList<QUrl> { onHost("folder", u"localhost"_s) } << QStringList {};
+    QTest::newRow("file://otherhost/")
+            << QList<QUrl> { onHost("c.txt", u"otherhost"_s) } << QStringList {};
 }
 
 void tst_FileList::drop()

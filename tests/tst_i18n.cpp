@@ -2,6 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
+#include "browsermodel.h"
 #include "mainwindow.h"
 #include "startup.h"
 #include "testhelpers.h"
@@ -11,6 +12,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QTreeView>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -95,6 +99,21 @@ const Message spanishCatalogue[] = {
       "Archivos añadidos: %1. Archivos en la lista: %2." },
     { "Paths passed over: %1.", "Rutas omitidas: %1." },
     { "Files removed: %1. Files left: %2.", "Archivos eliminados: %1. Archivos restantes: %2." },
+    // The browser's headers and the kinds of entry Qt names in its type
+    // column, which Qt's own catalogue leaves in English.
+    { "Name", "Nombre" },
+    { "Size", "Tamaño" },
+    { "Type", "Tipo" },
+    { "Kind", "Clase" },
+    { "Date Modified", "Última modificación" },
+    { "Folder", "Carpeta" },
+    { "File Folder", "Carpeta de archivos" },
+    { "Drive", "Unidad" },
+    { "Alias", "Alias" },
+    { "Shortcut", "Acceso directo" },
+    { "File", "Archivo" },
+    { "Unknown", "Desconocido" },
+    { "%1 File", "Archivo %1" },
 };
 
 struct TsMessage
@@ -257,6 +276,7 @@ void tst_I18n::windowLanguage()
 
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
+    QVERIFY(QDir(home.path()).mkdir(u"folder"_s));
     MainWindow window;
     const auto tr = [](const char *source) {
         for (const Message &m : spanishCatalogue) {
@@ -302,6 +322,47 @@ void tst_I18n::windowLanguage()
         QCOMPARE(accessible->text(QAccessible::Name), tr(source));
     }
     QCOMPARE(window.findChild<QLineEdit *>(u"outDirEdit"_s)->text(), QDir::homePath());
+
+    // The browser: its headers and the type of a folder read in the
+    // window's language, whichever catalogue supplies them; elsewhere
+    // they are left as Qt gives them.
+    auto *model = window.findChild<QFileSystemModel *>(u"fsModel"_s);
+    QVERIFY(model);
+    QCOMPARE(window.findChild<QTreeView *>(u"browserView"_s)->header()->model(), model);
+    const QStringList headers { u"Name"_s, u"Size"_s, u"Type"_s, u"Date Modified"_s };
+    for (int section = 0; section < headers.size(); ++section) {
+        const QString english = headers.at(section);
+        const QString header = model->headerData(section, Qt::Horizontal).toString();
+        if (!expectSpanish()) {
+            QCOMPARE(header, model->QFileSystemModel::headerData(section, Qt::Horizontal));
+            continue;
+        }
+#ifdef Q_OS_MACOS
+        if (section == 2) {
+            QCOMPARE(header, tr("Kind"));
+            continue;
+        }
+#endif
+        QCOMPARE(header, tr(english.toUtf8().constData()));
+    }
+    const QString folderPath = home.filePath(u"folder"_s);
+    QTRY_VERIFY(!model->QFileSystemModel::data(model->index(folderPath, 2)).toString().isEmpty());
+    const QModelIndex folder = model->index(folderPath, 2);
+    if (expectSpanish()) {
+#ifdef Q_OS_WIN
+        QCOMPARE(model->data(folder).toString(), tr("File Folder"));
+#else
+        QCOMPARE(model->data(folder).toString(), tr("Folder"));
+#endif
+    } else {
+        QCOMPARE(model->data(folder), model->QFileSystemModel::data(folder));
+    }
+    for (const char *type :
+         { "Folder", "File Folder", "Drive", "Alias", "Shortcut", "File", "Unknown" })
+        QCOMPARE(BrowserModel::translatedType(QString::fromLatin1(type)), tr(type));
+    QCOMPARE(BrowserModel::translatedType(u"txt File"_s), tr("%1 File").arg(u"txt"_s));
+    // A type the system describes stays as it is.
+    QCOMPARE(BrowserModel::translatedType(u"plain text document"_s), u"plain text document"_s);
 
     // One box of the build and one of the JSON import.
     {

@@ -4,10 +4,12 @@
 
 #include "addfilestolist.h"
 #include "filelistwidget.h"
+#include "jsonfieldpaste.h"
 #include "mainwindow.h"
 #include "testhelpers.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QInputDialog>
@@ -36,9 +38,12 @@ private slots:
     void import();
     void dialogTexts();
     void dialogField();
+    void hundredThousandPaths_data();
     void hundredThousandPaths();
     void badDocuments_data();
     void badDocuments();
+    void longLinesBrokenBetweenElements_data();
+    void longLinesBrokenBetweenElements();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -256,8 +261,20 @@ void tst_JsonImport::dialogField()
     QCOMPARE(rows(m_list), (QStringList { path(u"c.txt"_s), path(u"a.txt"_s) }));
 }
 
+void tst_JsonImport::hundredThousandPaths_data()
+{
+    QTest::addColumn<bool>("oneLine");
+
+    QTest::newRow("one path a line, typed") << false;
+    // As a compact JSON writer gives them: one line of some megabytes,
+    // pasted into the field.
+    QTest::newRow("one line, pasted") << true;
+}
+
 void tst_JsonImport::hundredThousandPaths()
 {
+    QFETCH(bool, oneLine);
+
     QStringList existing;
     QJsonArray array;
     for (int i = 0; i < 100000; ++i) {
@@ -268,11 +285,36 @@ void tst_JsonImport::hundredThousandPaths()
         }
         array.append(name);
     }
-    const QString text = QString::fromUtf8(QJsonDocument(array).toJson());
+    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(
+            oneLine ? QJsonDocument::Compact : QJsonDocument::Indented));
+    QCOMPARE(text.count(u'\n') <= 1, oneLine);
+    ModalAnswerer::Answer answer = ModalAnswerer::typeText(text);
+    bool pasted = false;
+    if (oneLine) {
+        QGuiApplication::clipboard()->setText(text);
+        answer = [&pasted, &text](QWidget *modal) {
+            const auto closeAnyway = qScopeGuard([modal] { modal->close(); });
+            auto *field = modal->findChild<QPlainTextEdit *>();
+            QVERIFY(field);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            // The same document, one element to a line: a field lays out a
+            // line of megabytes for seconds.
+            const QString inField = field->toPlainText();
+            const QStringList lines = inField.split(u'\n');
+            QCOMPARE(lines.size(), 100000);
+            QVERIFY(std::all_of(lines.cbegin(), lines.cend(),
+                                [](const QString &line) { return line.size() < 200; }));
+            QCOMPARE(QString(inField).remove(u'\n'), text);
+            pasted = true;
+            modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        };
+    }
     QElapsedTimer timer;
     timer.start();
-    const auto seen = run(ModalAnswerer::typeText(text));
+    const auto seen = run(answer);
     qInfo("100 000 paths imported in %lld ms", timer.elapsed());
+    QCOMPARE(pasted, oneLine);
     QCOMPARE(seen.size(), 1);
     QCOMPARE(rows(m_list), QStringList { path(u"c.txt"_s) } + existing);
 }
@@ -306,6 +348,33 @@ void tst_JsonImport::badDocuments()
     QCOMPARE(seen.size(), parses ? 1 : 2);
     if (!parses)
         QCOMPARE(seen.at(1).title, u"Invalid JSON"_s);
+}
+
+void tst_JsonImport::longLinesBrokenBetweenElements_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QString padding(10000, u'x');
+    QTest::newRow("short lines stay") << u"[\"a,b\",\n\"c\"]"_s << u"[\"a,b\",\n\"c\"]"_s;
+    QTest::newRow("a long array") << u"[\"%1\",\"b\",\"c\"]"_s.arg(padding)
+                                  << u"[\"%1\",\n\"b\",\n\"c\"]"_s.arg(padding);
+    QTest::newRow("commas and escaped quotes in strings")
+            << u"{\"files\":[\"%1,\\\",y\",\"\\\\\",1]}"_s.arg(padding)
+            << u"{\"files\":[\"%1,\\\",y\",\n\"\\\\\",\n1]}"_s.arg(padding);
+    QTest::newRow("not JSON, no commas") << padding << padding;
+}
+
+// Only a text with a line too long to lay out quickly is changed, and only
+// by line breaks between elements, where JSON allows white space.
+void tst_JsonImport::longLinesBrokenBetweenElements()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    const QString result = JsonFieldPaste::withShortLines(text);
+    QCOMPARE(result, expected);
+    QCOMPARE(QJsonDocument::fromJson(result.toUtf8()), QJsonDocument::fromJson(text.toUtf8()));
 }
 
 QTEST_MAIN(tst_JsonImport)

@@ -12,8 +12,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -54,6 +57,7 @@ private slots:
     void styleWithGlyphs();
     void styleInUseDrawsItsGlyphs();
     void fitToScreen();
+    void folderDialogFitsScreen();
 
 private:
     static QString clearText() { return QCoreApplication::translate("MainWindow", "Clear"); }
@@ -324,6 +328,59 @@ void tst_Startup::fitToScreen()
         QVERIFY2(seen.height() >= qMin(shown.height(), view.height()),
                  qPrintable(control->objectName()));
     }
+}
+
+// "Browse…" opens a folder dialog that lies within the screen, frame and
+// all, with each of its buttons on it, and not squeezed below the size its
+// own layout needs.
+void tst_Startup::folderDialogFitsScreen()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    MainWindow window;
+    Startup::fitToScreen(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+
+    bool checked = false;
+    ModalAnswerer answerer;
+    answerer.queue([&](QWidget *modal) {
+        const auto cancelAnyway = qScopeGuard([modal] { ModalAnswerer::cancel()(modal); });
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // The fit after the frame is known is queued behind the exposure.
+        QCoreApplication::processEvents();
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY2(available.contains(frame),
+                 qPrintable(u"dialog %1,%2 %3x%4 on a screen of %5x%6"_s.arg(frame.x())
+                                    .arg(frame.y())
+                                    .arg(frame.width())
+                                    .arg(frame.height())
+                                    .arg(available.width())
+                                    .arg(available.height())));
+        const QSize needed = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+        QVERIFY(dialog->width() >= needed.width() && dialog->height() >= needed.height());
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(box);
+        const QList<QAbstractButton *> buttons = box->buttons();
+        QVERIFY(buttons.size() >= 2);
+        for (const QAbstractButton *button : buttons) {
+            QVERIFY(button->isVisible());
+            const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(frame.contains(global) && available.contains(global),
+                     qPrintable(button->text()));
+        }
+        checked = true;
+    });
+    const auto *outDir = window.findChild<QLineEdit *>(u"outDirEdit"_s);
+    const QString before = outDir->text();
+    TestHelpers::invoke(&window, "onBrowseOutDir");
+    QVERIFY(checked);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(outDir->text(), before);
 }
 
 QTEST_MAIN(tst_Startup)

@@ -186,5 +186,62 @@
         <source>JSON array of paths</source>
         <translation>Array JSON de rutas</translation>
     </message>
+    <message>
+        <source>Folder</source>
+        <translation>Carpeta</translation>
+    </message>
+    <message>
+        <source>File Folder</source>
+        <extracomment>A folder&apos;s type in the file browser, as Windows Explorer names it.</extracomment>
+        <translation>Carpeta de archivos</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>Unidad</translation>
+    </message>
+    <message>
+        <source>Alias</source>
+        <extracomment>A link to another file, as macOS names it.</extracomment>
+        <translation>Alias</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <extracomment>A link to another file.</extracomment>
+        <translation>Acceso directo</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Archivo</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Desconocido</translation>
+    </message>
+    <message>
+        <source>%1 File</source>
+        <extracomment>The type of a file known by its suffix alone, as in &quot;txt File&quot;.</extracomment>
+        <translation>Archivo %1</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Tamaño</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <extracomment>The type column&apos;s header on macOS.</extracomment>
+        <translation>Clase</translation>
+    </message>
+    <message>
+        <source>Date Modified</source>
+        <translation>Última modificación</translation>
+    </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 
 #include "addfilestolist.h"
 #include "filelistitem.h"
+#include "filenames.h"
 #include "widestrowdelegate.h"
 
 #include <QDragEnterEvent>
@@ -16,12 +17,70 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
 // Row pointers the list may shift to take rows out one by one (a few
 // milliseconds) before a sort of the whole list is the cheaper way.
 constexpr qint64 FewRowMoves = qint64(1) << 24;
+
+// The selected rows that move, in the order they are moved one place each:
+// every selected row moves by step unless it is at the edge or held back
+// by a selected row in front of it that stays, so a block keeps its shape.
+QList<int> oneByOneMoves(const QList<bool> &selected, int step)
+{
+    const auto total = int(selected.size());
+    QList<int> moves;
+    int barrier = step < 0 ? -1 : total;
+    const int first = step < 0 ? 0 : total - 1;
+    for (int row = first; row >= 0 && row < total; row -= step) {
+        if (!selected.at(row))
+            continue;
+        if (row + step == barrier) {
+            barrier = row;
+            continue;
+        }
+        moves.append(row);
+        barrier = row + step;
+    }
+    return moves;
+}
+
+// The rows' order after the move: the old row of each new place, or an
+// empty list when no row moves.
+QList<int> movedOrder(const QList<bool> &selected, int step)
+{
+    const QList<int> moves = oneByOneMoves(selected, step);
+    if (moves.isEmpty())
+        return {};
+    QList<int> order(selected.size());
+    std::iota(order.begin(), order.end(), 0);
+    // Each move trades places with the row next to it, which rows moved
+    // before it have left where it was.
+    for (const int row : moves)
+        std::swap(order[row], order[row + step]);
+    return order;
+}
+
+// Puts the rows in the given order with one sort, which keeps each row's
+// selection and the cursor with it; false, with nothing changed, when a
+// row cannot be ranked.
+bool placeRows(QListWidget *list, const QList<int> &order)
+{
+    QList<FileListItem *> entries;
+    entries.reserve(order.size());
+    for (const int row : order) {
+        auto *entry = dynamic_cast<FileListItem *>(list->item(row));
+        if (!entry)
+            return false;
+        entries.append(entry);
+    }
+    for (qsizetype place = 0; place < entries.size(); ++place)
+        entries.at(place)->setRank(int(place));
+    list->sortItems(Qt::AscendingOrder);
+    return true;
+}
 
 } // namespace
 
@@ -112,35 +171,40 @@ int FileListWidget::removeSelectedOrCursorRow()
 
 void FileListWidget::moveSelectedRows(int step)
 {
-    // The selection model knows the rows; asking the list for each item's
-    // row can mean a search of the whole list per item.
-    const QModelIndexList indexes = selectionModel()->selectedIndexes();
-    if (indexes.isEmpty())
+    const int total = count();
+    QList<bool> selected(total, false);
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected[row] = true;
+    }
+    const QList<int> order = movedOrder(selected, step);
+    if (order.isEmpty())
         return;
-    const QList<QListWidgetItem *> selected = selectedItems();
-    QList<int> rows;
-    rows.reserve(indexes.size());
-    for (const QModelIndex &index : indexes)
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    if (step > 0)
-        std::reverse(rows.begin(), rows.end());
 
     QListWidgetItem *current = currentItem();
-    int barrier = step < 0 ? -1 : count();
-    for (const int row : std::as_const(rows)) {
-        const int target = row + step;
-        if (target == barrier) {
-            barrier = row;
-            continue;
-        }
-        insertItem(target, takeItem(row));
-        barrier = target;
+    const int currentBefore = currentRow();
+    if (!placeRows(this, order)) {
+        // Rows of another kind have no rank to sort by: they move one by
+        // one, and take their selection along by hand.
+        const QList<QListWidgetItem *> chosen = selectedItems();
+        const QList<int> moves = oneByOneMoves(selected, step);
+        for (const int row : moves)
+            insertItem(row + step, takeItem(row));
+        for (QListWidgetItem *item : chosen)
+            item->setSelected(true);
+        if (current)
+            setCurrentItem(current, QItemSelectionModel::NoUpdate);
+        return;
     }
-    for (QListWidgetItem *item : selected)
-        item->setSelected(true);
-    if (current)
-        setCurrentItem(current, QItemSelectionModel::NoUpdate);
+    // The sort carried the selection and the cursor along with their rows.
+    // A cursor row that moved is set again, so that the view follows it
+    // and a screen reader is told where it went.
+    if (current && current->isSelected() && currentRow() != currentBefore) {
+        const QModelIndex index = currentIndex();
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
 }
 
 int FileListWidget::moveSelectedOrCursorRows(int step)
@@ -200,7 +264,7 @@ void FileListWidget::dropEvent(QDropEvent *event)
     QStringList paths;
     paths.reserve(urls.size());
     for (const QUrl &url : urls)
-        paths.append(url.toLocalFile());
+        paths.append(FileNames::localFile(url));
     addFilesToList(this, paths);
     event->acceptProposedAction();
 }

@@ -5,7 +5,20 @@
 // File-name rules shared by every platform.
 #include "filenames.h"
 
+#include <QUrl>
+
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+QString FileNames::localFile(const QUrl &url)
+{
+    if (!url.isLocalFile() || url.host().compare(u"localhost"_s, Qt::CaseInsensitive) != 0)
+        return url.toLocalFile();
+    QUrl local(url);
+    local.setHost(QString());
+    return local.toLocalFile();
+}
 
 int FileNames::compareIgnoringCase(QStringView a, QStringView b)
 {

@@ -8,6 +8,10 @@
 
 #include <QString>
 
+QT_BEGIN_NAMESPACE
+class QUrl;
+QT_END_NAMESPACE
+
 // What the platform's file names allow and how it compares them; Unix and
 // Windows each have their own rules (filenames_unix.cpp, filenames_win.cpp).
 namespace FileNames {
@@ -47,6 +51,11 @@ QString extendedLengthName(const QString &absolute);
 // the system would read as a shorter name.
 QByteArray systemName(const QString &path);
 #endif
+
+// The local file a URL names, or an empty string when it names none. A
+// file URL whose host is "localhost" names a file on this machine, as the
+// URL standard reads it; QUrl::toLocalFile() would make it a network path.
+QString localFile(const QUrl &url);
 
 // QStringView::compare() ignoring case, with the same result, but with the
 // common beginning of the two, which in sorted paths is nearly all of them,

@@ -5,6 +5,8 @@
 // The JSON dialog, set up as the static multi-line dialog is, and readable.
 #include "jsonpastedialog.h"
 
+#include "jsonfieldpaste.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -23,6 +25,7 @@ JsonPasteDialog::JsonPasteDialog(QWidget *parent)
     if (!field)
         return;
     field->setTabChangesFocus(true);
+    new JsonFieldPaste(field);
     field->setAccessibleName(QCoreApplication::translate("MainWindow", "JSON array of paths"));
     field->setAccessibleDescription(labelText());
     if (auto *label = findChild<QLabel *>())

@@ -7,8 +7,10 @@
 #include "mainwindow.h"
 
 #include "addfilestolist.h"
+#include "browsermodel.h"
 #include "busycursor.h"
 #include "filelistwidget.h"
+#include "folderdialog.h"
 #include "jsonpastedialog.h"
 #include "jsonpaths.h"
 #include "outputbuild.h"
@@ -16,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -110,7 +111,7 @@ MainWindow::MainWindow(QWidget *parent)
     browserRow->addWidget(showHiddenCheck);
     leftLayout->addLayout(browserRow, 0);
 
-    fsModel = named(new QFileSystemModel(this), u"fsModel"_s);
+    fsModel = named(new BrowserModel(this), u"fsModel"_s);
     fsModel->setFilter(BrowserFilter);
     fsModel->setRootPath(QDir::homePath());
 
@@ -281,8 +282,8 @@ void MainWindow::onRemoveSelected()
 
 void MainWindow::onBrowseOutDir()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-            this, tr("Choose output folder"), outDirEdit->text(), QFileDialog::ShowDirsOnly);
+    const QString folder =
+            FolderDialog::choose(this, tr("Choose output folder"), outDirEdit->text());
     if (!folder.isEmpty())
         outDirEdit->setText(folder);
 }

@@ -1,0 +1,57 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
+// The folder chooser behind "Browse…", fitted to its screen where Qt draws it.
+#include "folderdialog.h"
+
+#include "windowfitter.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace {
+
+// Fits the dialog to its screen when Qt shows its own widgets; a native
+// dialog is shown by the platform, which keeps it on screen itself, while
+// the widget stays hidden from the screen.
+class FitWhenShown : public QObject
+{
+public:
+    explicit FitWhenShown(QDialog *dialog)
+        : QObject(dialog)
+        , m_dialog(dialog)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show
+            && !m_dialog->testAttribute(Qt::WA_DontShowOnScreen)) {
+            m_dialog->removeEventFilter(this);
+            // Before the dialog places itself: it centres what it is given.
+            (new WindowFitter(m_dialog))->fit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog *m_dialog;
+};
+
+} // namespace
+
+QString FolderDialog::choose(QWidget *parent, const QString &caption, const QString &start)
+{
+    QFileDialog dialog(parent, caption, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly);
+    new FitWhenShown(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QUrl chosen = dialog.selectedUrls().value(0);
+    return chosen.isLocalFile() || chosen.isEmpty() ? chosen.toLocalFile() : chosen.toString();
+}
