@@ -101,8 +101,13 @@ QString systemSpellingOf(const QString &absolute)
 // keeps it; the path itself where there is none.
 QString longNames(const QString &path)
 {
-    const std::wstring name = FileNames::extendedLengthName(path).toStdWString();
-    const DWORD size = GetLongPathNameW(name.c_str(), nullptr, 0);
+    // Not every system takes the long-path form here: the plain one second.
+    std::wstring name = FileNames::extendedLengthName(path).toStdWString();
+    DWORD size = GetLongPathNameW(name.c_str(), nullptr, 0);
+    if (size == 0) {
+        name = QDir::toNativeSeparators(path).toStdWString();
+        size = GetLongPathNameW(name.c_str(), nullptr, 0);
+    }
     if (size == 0)
         return path;
     std::wstring longName(size, L'\0');
@@ -133,9 +138,20 @@ QString FileNames::systemSpelling(const QString &absolute)
     return spelt;
 }
 
+namespace {
+
+// Both separators as "/", the prefixes kept (QDir::fromNativeSeparators()
+// drops "\\?\").
+QString withSlashes(const QString &path)
+{
+    return QString(path).replace(u'\\', u'/');
+}
+
+} // namespace
+
 QString FileNames::extendedLengthName(const QString &absolute)
 {
-    QString path = QDir::fromNativeSeparators(absolute);
+    QString path = withSlashes(absolute);
     if (path.startsWith(u"//?/") || path.startsWith(u"//./"))
         return QDir::toNativeSeparators(path);
     path = systemSpellingOf(QDir::cleanPath(path));
@@ -150,7 +166,7 @@ QString FileNames::extendedLengthName(const QString &absolute)
 
 bool FileNames::needsLiteralPrefix(const QString &path)
 {
-    const QString spelt = QDir::fromNativeSeparators(path);
+    const QString spelt = withSlashes(path);
     return spelt.startsWith(u"//?/") && hasDroppedEnding(QStringView(spelt).mid(4));
 }
 
