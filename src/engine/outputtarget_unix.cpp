@@ -101,7 +101,7 @@ struct OutputTarget::Platform
                  bool *exists);
     int openTemporary();
     int openInPlace(bool exists, const struct stat &looked, const QStringList &listed,
-                    bool *isListed);
+                    bool *isListed) const;
     bool publish();
     void discard();
 
@@ -190,7 +190,7 @@ int OutputTarget::Platform::openTemporary()
 // writing only once it is known to be the regular file looked at: a pipe
 // or a device put in its place meanwhile is never opened.
 int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
-                                        const QStringList &listed, bool *isListed)
+                                        const QStringList &listed, bool *isListed) const
 {
     if (!exists)
         return openRetrying(folder, leaf.constData(),

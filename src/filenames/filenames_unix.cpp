@@ -53,7 +53,7 @@ QString FileNames::systemSpelling(const QString &absolute)
     return absolute;
 }
 
-bool FileNames::needsLiteralPrefix(const QString &)
+bool FileNames::needsLiteralPrefix(const QString & /*path*/)
 {
     return false;
 }

@@ -101,13 +101,13 @@ QString systemSpellingOf(const QString &absolute)
 // keeps it; the path itself where there is none.
 QString longNames(const QString &path)
 {
-    // Not every system takes the long-path form here: the plain one second.
-    std::wstring name = FileNames::extendedLengthName(path).toStdWString();
-    DWORD size = GetLongPathNameW(name.c_str(), nullptr, 0);
-    if (size == 0) {
-        name = QDir::toNativeSeparators(path).toStdWString();
-        size = GetLongPathNameW(name.c_str(), nullptr, 0);
-    }
+    // The plain form where it is short enough: not every system expands a
+    // short name behind the long-path prefix (Wine gives it back as it is).
+    const QString native = QDir::toNativeSeparators(path);
+    const std::wstring name =
+            (native.size() < MAX_PATH ? native : FileNames::extendedLengthName(path))
+                    .toStdWString();
+    const DWORD size = GetLongPathNameW(name.c_str(), nullptr, 0);
     if (size == 0)
         return path;
     std::wstring longName(size, L'\0');
