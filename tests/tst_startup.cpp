@@ -345,11 +345,16 @@ void tst_Startup::folderDialogFitsScreen()
     const QRect available = window.screen()->availableGeometry();
 
     bool checked = false;
+    bool native = false;
     ModalAnswerer answerer;
     answerer.queue([&](QWidget *modal) {
         const auto cancelAnyway = qScopeGuard([modal] { ModalAnswerer::cancel()(modal); });
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
+        // The platform's own dialog (Windows) keeps itself on screen.
+        native = dialog->testAttribute(Qt::WA_DontShowOnScreen);
+        if (native)
+            return;
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         // The fit after the frame is known is queued behind the exposure.
         QCoreApplication::processEvents();
@@ -378,9 +383,11 @@ void tst_Startup::folderDialogFitsScreen()
     const auto *outDir = window.findChild<QLineEdit *>(u"outDirEdit"_s);
     const QString before = outDir->text();
     TestHelpers::invoke(&window, "onBrowseOutDir");
-    QVERIFY(checked);
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(outDir->text(), before);
+    if (native)
+        QSKIP("the platform shows its own folder dialog here");
+    QVERIFY(checked);
 }
 
 QTEST_MAIN(tst_Startup)
