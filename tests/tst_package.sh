@@ -35,7 +35,8 @@ done
 # The version says which Debian release the package is for, as its file
 # name does: 1.0.0-1~deb12 on Debian 12, 1.0.0-1~deb14 on forky.
 . /etc/os-release
-release=${VERSION_ID%%.*}
+release=${VERSION_ID:-}
+release=${release%%.*}
 if [ -z "$release" ]; then
     case ${VERSION_CODENAME:-} in
         trixie) release=13 ;; forky) release=14 ;; duke) release=15 ;;
