@@ -77,7 +77,12 @@ QString JsonFieldPaste::withShortLines(const QString &text)
 
 bool JsonFieldPaste::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_field->isReadOnly())
+    // The field is asked nothing for other events: the viewport still gets
+    // some while the field around it is being destroyed.
+    const QEvent::Type type = event->type();
+    const bool input = type == QEvent::KeyPress || type == QEvent::Drop
+            || type == QEvent::MouseButtonRelease || type == QEvent::ContextMenu;
+    if (!input || m_field->isReadOnly())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
