@@ -30,26 +30,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exec sudo FORKY_ROOT="$root" FORKY_EXTRA_PACKAGES="${FORKY_EXTRA_PACKAGES:-}" "$0" "$@"
 fi
 
-# The mirror this machine's own apt sources name.
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
-        /etc/apt/sources.list.d/*.sources 2>/dev/null \
-    | grep -oE 'https?://[^ ]+/debian/?( |$)' | grep -v security | head -n 1 | tr -d ' ')
-mirror=${mirror:-http://deb.debian.org/debian}
-
-mounted_below() {
-    awk -v r="$1" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/mounts
-}
-
-# Everything mounted inside the root goes before the root is used again,
-# removed or left behind; nothing of the host's is ever bound into it.
-release_mounts() {
-    for m in $(mounted_below "$root" | sort -r); do
-        umount "$m" 2>/dev/null || umount -l "$m" || true
-    done
-}
-trap release_mounts EXIT
-trap 'exit 130' INT TERM HUP
-release_mounts
+. "$here/tools/rootsupport.sh"
 
 in_root() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \

@@ -1,0 +1,27 @@
+# SPDX-FileCopyrightText: 2026 Kestrin
+#
+# SPDX-License-Identifier: MIT
+
+# Sourced by the scripts that build in a Debian root of their own
+# (tools/forky.sh, tools/debian-package.sh): the mirror to bootstrap from,
+# and the mounts inside $root, which go before the root is used again,
+# removed or left behind. Nothing of the host's is ever bound into a root.
+
+# The mirror this machine's own apt sources name.
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources 2>/dev/null \
+    | grep -oE 'https?://[^ ]+/debian/?( |$)' | grep -v security | head -n 1 | tr -d ' ')
+mirror=${mirror:-http://deb.debian.org/debian}
+
+mounted_below() {
+    awk -v r="$1" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/mounts
+}
+
+release_mounts() {
+    for m in $(mounted_below "$root" | sort -r); do
+        umount "$m" 2>/dev/null || umount -l "$m" || true
+    done
+}
+trap release_mounts EXIT
+trap 'exit 130' INT TERM HUP
+release_mounts
