@@ -20,9 +20,21 @@ deb=$(ls "$work"/*.deb)
 echo "$(basename "$deb"), lintian $(lintian --version)"
 
 # Info tags are advice; errors and warnings fail, pedantic ones are shown,
-# and so are hardening tags, which fail too.
+# and so are hardening tags, which fail too. Fortified calls come only with
+# optimisation and never with the sanitizers, so a package made from a
+# debugging or sanitizer build may lack them, and only them.
 lintian --fail-on error,warning --display-info --pedantic --tag-display-limit 0 "$deb" | tee "$work/lintian.txt"
-if grep 'hardening-' "$work/lintian.txt"; then echo "FAIL: the program is not hardened"; exit 1; fi
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+sanitized=$(sed -n 's/^TESSARO_SANITIZE:BOOL=//p' "$build/CMakeCache.txt")
+expected_unhardened='^$'
+case $build_type in
+    Release | RelWithDebInfo | MinSizeRel) [ "$sanitized" != ON ] || expected_unhardened='hardening-no-fortify-functions' ;;
+    *) expected_unhardened='hardening-no-fortify-functions' ;;
+esac
+if grep 'hardening-' "$work/lintian.txt" | grep -v -- "$expected_unhardened"; then
+    echo "FAIL: the program is not hardened"
+    exit 1
+fi
 
 mkdir "$work/root"
 dpkg-deb --extract "$deb" "$work/root"
