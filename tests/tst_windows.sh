@@ -109,6 +109,9 @@ drive_c=$WINEPREFIX/drive_c
 
 cat > "$win_build/user.sh" <<'USER'
 set -euo pipefail
+# A step that fails without a word of its own still says which it was.
+set -E
+trap 'status=$?; echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $status"' ERR
 deploy=$1; installer=$2; drive_c=$3; out=$4; shots=$5; check_notices=$6
 fail() { echo "FAIL: $*"; exit 1; }
 log() { echo "[$(date +%T)] $*"; }
@@ -228,10 +231,13 @@ if [ -n "$shots" ]; then
     build_through_window "$out-dark" "" "$shots/screenshot-windows-dark.png"
 fi
 
-# Uninstalled silently: nothing of it left.
+# Uninstalled silently: nothing of it left. What is left decides, not the
+# uninstaller's exit code, which is only shown.
 wineboot -i >/dev/null 2>&1
-wine 'C:\Program Files\Tessaro\Uninstall.exe' /S
+status=0
+wine 'C:\Program Files\Tessaro\Uninstall.exe' /S || status=$?
 wineserver -w
+[ "$status" -eq 0 ] || log "the uninstaller ended with exit code $status"
 [ ! -e "$program" ] || fail "left in Program Files: $(ls -A "$program")"
 [ -z "$(find "$drive_c/ProgramData" -name 'Tessaro.lnk')" ] || fail "the shortcut is left"
 if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null \
