@@ -43,17 +43,7 @@ in_root() {
 # previous run pulled in (the build dependencies, the test's) go again.
 stamp=$root/.tessaro-tools
 if [ ! -x "$root/usr/bin/apt-get" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$tools" ]; then
-    command -v debootstrap >/dev/null || {
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
-    }
-    [ -z "$(mounted_below "$root")" ] || { echo "debian-package: $root still has mounts" >&2; exit 1; }
-    rm -rf "$root"
-    echo "debian-package: debootstrap bookworm from $mirror into $root"
-    debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
-        tail -n 20 "$root.debootstrap.log" >&2
-        exit 1
-    }
+    bootstrap_root debian-package bookworm
     mount -t proc proc "$root/proc"
     in_root apt-get update -qq
     in_root apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends $tools >/dev/null

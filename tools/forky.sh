@@ -46,19 +46,8 @@ installed() {
 }
 if ! installed; then
     if [ ! -x "$root/usr/bin/apt-get" ]; then
-        command -v debootstrap >/dev/null || {
-            apt-get update -qq
-            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
-        }
-        [ -z "$(mounted_below "$root")" ] || { echo "forky: $root still has mounts" >&2; exit 1; }
-        rm -rf "$root"
-        echo "forky: debootstrap from $mirror into $root"
         # debootstrap has no script named forky yet; sid's works for it.
-        debootstrap --variant=minbase forky "$root" "$mirror" \
-            /usr/share/debootstrap/scripts/sid >"$root.debootstrap.log" 2>&1 || {
-            tail -n 20 "$root.debootstrap.log" >&2
-            exit 1
-        }
+        bootstrap_root forky forky /usr/share/debootstrap/scripts/sid
         # The suite's Release file is signed but past its Valid-Until date.
         echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99tessaro"
     fi

@@ -4,8 +4,9 @@
 
 # Sourced by the scripts that build in a Debian root of their own
 # (tools/forky.sh, tools/debian-package.sh): the mirror to bootstrap from,
-# and the mounts inside $root, which go before the root is used again,
-# removed or left behind. Nothing of the host's is ever bound into a root.
+# making a root, and the mounts inside $root, which go before the root is
+# used again, removed or left behind. Nothing of the host's is ever bound
+# into a root.
 
 # The mirror this machine's own apt sources name.
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
@@ -22,6 +23,24 @@ release_mounts() {
         umount "$m" 2>/dev/null || umount -l "$m" || true
     done
 }
+# Makes $root afresh: a minimal Debian SUITE from $mirror, by the named
+# debootstrap SCRIPT if given (for a suite debootstrap has no script for
+# yet). NAME starts every message.
+bootstrap_root() {
+    name=$1 suite=$2 script=${3:-}
+    command -v debootstrap >/dev/null || {
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+    }
+    [ -z "$(mounted_below "$root")" ] || { echo "$name: $root still has mounts" >&2; exit 1; }
+    rm -rf "$root"
+    echo "$name: debootstrap $suite from $mirror into $root"
+    debootstrap --variant=minbase "$suite" "$root" "$mirror" $script >"$root.debootstrap.log" 2>&1 || {
+        tail -n 20 "$root.debootstrap.log" >&2
+        exit 1
+    }
+}
+
 trap release_mounts EXIT
 trap 'exit 130' INT TERM HUP
 release_mounts

@@ -57,6 +57,8 @@ mkdir qtsvg-src && tar xf "$qtsvg" -C qtsvg-src
 sed -i -e "s/^set(QT_REPO_MODULE_VERSION .*/set(QT_REPO_MODULE_VERSION \"$v\")/" \
     -e '/QT_REPO_MODULE_PRERELEASE_VERSION_SEGMENT/d' qtsvg-src/.cmake.conf
 
+# The project's cmake/mingw-w64-x86_64.cmake, written out here because
+# this recipe is shipped alone, as the Windows bundle's rebuild notice.
 cat > toolchain.cmake <<'TC'
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
