@@ -13,11 +13,8 @@ build=$1
 require readelf c++
 make_scratch
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-sanitized=$(sed -n 's/^TESSARO_SANITIZE:BOOL=//p' "$build/CMakeCache.txt")
 fortified=0
-case $build_type in
-    Release | RelWithDebInfo | MinSizeRel) [ "$sanitized" = ON ] || fortified=1 ;;
-esac
+build_is_fortified "$build" && fortified=1
 
 # Prints what FILE lacks, one line each.
 lacks() {

@@ -24,17 +24,9 @@ echo "$(basename "$deb"), lintian $(lintian --version)"
 # optimisation and never with the sanitizers, so a package made from a
 # debugging or sanitizer build may lack them, and only them.
 lintian --fail-on error,warning --display-info --pedantic --tag-display-limit 0 "$deb" | tee "$work/lintian.txt"
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-sanitized=$(sed -n 's/^TESSARO_SANITIZE:BOOL=//p' "$build/CMakeCache.txt")
-expected_unhardened='^$'
-case $build_type in
-    Release | RelWithDebInfo | MinSizeRel) [ "$sanitized" != ON ] || expected_unhardened='hardening-no-fortify-functions' ;;
-    *) expected_unhardened='hardening-no-fortify-functions' ;;
-esac
-if grep 'hardening-' "$work/lintian.txt" | grep -v -- "$expected_unhardened"; then
-    echo "FAIL: the program is not hardened"
-    exit 1
-fi
+tags=$(grep 'hardening-' "$work/lintian.txt" || true)
+build_is_fortified "$build" || tags=$(grep -v 'hardening-no-fortify-functions' <<<"$tags" || true)
+[ -z "$tags" ] || { echo "FAIL: the program is not hardened"; exit 1; }
 
 mkdir "$work/root"
 dpkg-deb --extract "$deb" "$work/root"

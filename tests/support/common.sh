@@ -23,3 +23,15 @@ install_program() {
     prefix=$work/prefix
     cmake --install "$1" --prefix "$prefix" >/dev/null
 }
+
+# Whether the build in $1 has fortified libc calls (_FORTIFY_SOURCE): only an
+# optimised build does, and never one with the sanitizers.
+build_is_fortified() {
+    local build_type sanitized
+    build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$1/CMakeCache.txt")
+    sanitized=$(sed -n 's/^TESSARO_SANITIZE:BOOL=//p' "$1/CMakeCache.txt")
+    case $build_type in
+        Release | RelWithDebInfo | MinSizeRel) [ "$sanitized" != ON ] ;;
+        *) return 1 ;;
+    esac
+}
