@@ -12,7 +12,6 @@
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
         /etc/apt/sources.list.d/*.sources 2>/dev/null \
     | grep -oE 'https?://[^ ]+/debian/?( |$)' | grep -v security | head -n 1 | tr -d ' ')
-mirror=${mirror:-http://deb.debian.org/debian}
 
 mounted_below() {
     awk -v r="$1" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/mounts
@@ -23,11 +22,13 @@ release_mounts() {
         umount "$m" 2>/dev/null || umount -l "$m" || true
     done
 }
+
 # Makes $root afresh: a minimal Debian SUITE from $mirror, by the named
 # debootstrap SCRIPT if given (for a suite debootstrap has no script for
 # yet). NAME starts every message.
 bootstrap_root() {
     name=$1 suite=$2 script=${3:-}
+    [ -n "$mirror" ] || { echo "$name: this machine's apt sources name no Debian mirror" >&2; exit 1; }
     command -v debootstrap >/dev/null || {
         apt-get update -qq
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
