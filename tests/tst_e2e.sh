@@ -34,7 +34,22 @@ work=$1; prefix=$2; home=$3; outside=$4; out=$5; shot_out=$6
 log() { echo "[$(date +%T.%N | cut -c1-12)] $*"; }
 # Waits for a window whose title matches, and prints its id.
 window() { timeout 20 xdotool search --sync --name "$1" | head -n 1; }
-shot() { sleep 0.4; import -window "$wid" "$work/$1.png"; }
+# Takes a shot once the window has stopped changing: a slow build may still
+# be filling the browser or laying out when a step begins. A blinking caret
+# never settles, so after a few seconds the last shot is kept.
+shot() {
+    local i
+    sleep 0.3
+    import -window "$wid" "$work/$1.png"
+    for i in $(seq 20); do
+        sleep 0.3
+        import -window "$wid" "$work/$1.next.png"
+        if [ "$(compare -metric AE "$work/$1.png" "$work/$1.next.png" null: 2>&1)" = 0 ]; then
+            return
+        fi
+        mv "$work/$1.next.png" "$work/$1.png"
+    done
+}
 # Bounding box (W H X Y) of what changed between two screenshots.
 changed() {
     convert "$work/$1.png" "$work/$2.png" -compose difference -composite \
@@ -51,12 +66,33 @@ xdotool windowfocus --sync "$wid"
 # 1. Double-click a file row in the browser. A click in the empty lower part
 #    of the browser (left half of the window) gives it the keyboard; typing
 #    a name selects that row; the selection shows where the row is.
+#    Only a change of at most a few rows' height counts: anything taller
+#    means the window changed for another reason. Then the name is sought
+#    again from the last row and from the first: each time the change spans
+#    that row and notes.txt, so notes.txt is where the two spans meet.
+select_notes() {  # KEY NAME: prints W H X Y of what selecting notes.txt changed
+    [ -z "$1" ] || xdotool key "$1"
+    shot "$2-before"
+    xdotool type --delay 40 'notes'
+    shot "$2-after"
+    changed "$2-before" "$2-after"
+}
+one_row() { [ "$1" -gt 0 ] && [ "$2" -gt 0 ] && [ "$2" -le $((HEIGHT / 10)) ]; }
 xdotool mousemove --window "$wid" $((WIDTH / 5)) $((HEIGHT * 4 / 5)) click 1
-shot before-search
-xdotool type --delay 40 'notes'
-shot after-search
-read -r w h x y <<<"$(changed before-search after-search)"
-[ "$w" -gt 0 ] || { echo "FAIL: typing a name selected no row"; exit 1; }
+read -r w h x y <<<"$(select_notes '' search)"
+if ! one_row "$w" "$h"; then
+    log "typing a name changed ${w}x${h}+${x}+${y}, not one row; seeking it from both ends"
+    read -r w1 h1 x1 y1 <<<"$(select_notes End from-end)"
+    read -r w2 h2 x2 y2 <<<"$(select_notes Home from-home)"
+    if [ "$w1" -eq 0 ]; then w=$w2 h=$h2 x=$x2 y=$y2
+    elif [ "$w2" -eq 0 ]; then w=$w1 h=$h1 x=$x1 y=$y1
+    else
+        w=$(( w1 < w2 ? w1 : w2 )) x=$(( x1 > x2 ? x1 : x2 ))
+        y=$(( y1 > y2 ? y1 : y2 ))
+        h=$(( (y1 + h1 < y2 + h2 ? y1 + h1 : y2 + h2) - y ))
+    fi
+    one_row "$w" "$h" || { echo "FAIL: typing a name selected no single row (${w}x${h}+${x}+${y})"; exit 1; }
+fi
 log "row of notes.txt at ${w}x${h}+${x}+${y}; double-click"
 xdotool mousemove --window "$wid" $((x + w / 4)) $((y + h / 2)) click --repeat 2 --delay 60 1
 sleep 0.3
@@ -95,7 +131,7 @@ xdotool key ctrl+a
 xdotool type --delay 10 "$out"
 xdotool key Tab Tab ctrl+a                     # Browse, name
 xdotool type --delay 10 'joined.txt'
-shot filled
+import -window "$wid" "$work/filled.png"      # the caret blinks: no steady shot
 xdotool key Tab Tab Tab space                  # Group, Include, Build Output
 done_box=$(window '^Done')
 log "Done box $done_box: $(xdotool getwindowname "$done_box")"
