@@ -87,8 +87,8 @@ if ! one_row "$w" "$h"; then
     if [ "$w1" -eq 0 ]; then w=$w2 h=$h2 x=$x2 y=$y2
     elif [ "$w2" -eq 0 ]; then w=$w1 h=$h1 x=$x1 y=$y1
     else
-        w=$(( w1 < w2 ? w1 : w2 )) x=$(( x1 > x2 ? x1 : x2 ))
-        y=$(( y1 > y2 ? y1 : y2 ))
+        x=$(( x1 > x2 ? x1 : x2 )) y=$(( y1 > y2 ? y1 : y2 ))
+        w=$(( (x1 + w1 < x2 + w2 ? x1 + w1 : x2 + w2) - x ))
         h=$(( (y1 + h1 < y2 + h2 ? y1 + h1 : y2 + h2) - y ))
     fi
     one_row "$w" "$h" || { echo "FAIL: typing a name selected no single row (${w}x${h}+${x}+${y})"; exit 1; }
