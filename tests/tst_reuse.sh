@@ -12,4 +12,8 @@ src=$1
 . "$(dirname "$0")/support/common.sh"
 require reuse git
 git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || skip "$src is not a git checkout"
+# reuse checks files in parallel, with Python's semaphores, which live in
+# shared memory (/dev/shm).
+python3 -c 'import multiprocessing; multiprocessing.Lock()' 2>/dev/null \
+    || skip "shared memory is not usable here (/dev/shm missing or not writable), and reuse needs it"
 reuse --root "$src" lint

@@ -5,15 +5,17 @@
 # SPDX-License-Identifier: MIT
 
 # Builds Tessaro the way Debian builds packages, from debian/, in a clean
-# Debian 12 root made with debootstrap: the source package and the binary
-# one with `dpkg-buildpackage -us -uc` after installing exactly the
-# Build-Depends, then lintian on the .changes (pedantic, experimental and
+# Debian 12 root made with debootstrap, from the commit checked out (the
+# upstream tarball made by tools/upstream-tarball.sh): the source package
+# and the binary one, the headless suite run on the way, with
+# `dpkg-buildpackage -us -uc` after installing exactly the Build-Depends, then lintian on the .changes (pedantic, experimental and
 # info tags shown; an error, a warning or any hardening tag fails), then
 # debian/tests run by autopkgtest with its null runner against the package
 # just built. The root is kept (in $BOOKWORM_ROOT, /var/tmp/tessaro-bookworm
 # by default) with the tools installed but without the build dependencies,
 # which are installed afresh each time from debian/control. The packages
 # and logs are copied to build-debian/. Needs root, or sudo.
+# With --prepare, it only makes the root and downloads what the build needs.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 root=${BOOKWORM_ROOT:-/var/tmp/tessaro-bookworm}
@@ -33,6 +35,8 @@ stage() {
 }
 
 . "$here/tools/rootsupport.sh"
+# Run through sudo, git would not read a checkout another user owns.
+export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0="$here"
 
 in_root() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
@@ -52,6 +56,19 @@ if [ ! -x "$root/usr/bin/apt-get" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$tool
     release_mounts
     stage "making the root"
 fi
+# --prepare: the root, and the build dependencies downloaded but not
+# installed, so that a run that follows spends no time on the network (CI
+# prepares while it builds something else).
+if [ "${1:-}" = --prepare ]; then
+    mount -t proc proc "$root/proc"
+    rm -rf "$root/prepare" && mkdir -p "$root/prepare"
+    git -C "$here" archive --format=tar HEAD debian/control | tar -C "$root/prepare" -xf -
+    in_root apt-get update -qq
+    in_root sh -c 'cd /prepare && apt-get build-dep --download-only -y -qq -o Dpkg::Use-Pty=0 . >/dev/null'
+    rm -rf "$root/prepare"
+    stage "downloading the build dependencies"
+    exit 0
+fi
 mount -t proc proc "$root/proc"
 mkdir -p "$root/dev/shm" "$root/dev/pts"
 mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
@@ -62,20 +79,20 @@ in_root sh -c 'apt-mark showmanual | grep -vxF -f /.tessaro-manual | xargs -r ap
     apt-get autoremove --purge -y -qq -o Dpkg::Use-Pty=0 >/dev/null'
 stage "cleaning the root"
 
-# The upstream tarball: the checkout without debian/, build folders and git,
-# with fixed times and owners and sorted members.
-version=$(sed -n '1s/^tessaro (\([^)]*\)).*/\1/p' "$here/debian/changelog")
+# The upstream tarball and debian/, both from the commit checked out: what
+# is not committed is not built, and never published.
+version=$(git -C "$here" show HEAD:debian/changelog | sed -n '1s/^tessaro (\([^)]*\)).*/\1/p')
 upstream=${version%-*}
-epoch=$(git -C "$here" log -1 --format=%ct 2>/dev/null \
-    || date -d "$(sed -n '0,/^ -- /s/^ -- .*>  //p' "$here/debian/changelog")" +%s)
+epoch=$(git -C "$here" log -1 --format=%ct)
 work=$root/work
 rm -rf "$work"
-mkdir -p "$work/tessaro-$upstream"
-(cd "$here" && tar --exclude=./.git --exclude='./build*' --exclude='./_build*' --exclude=./debian -cf - .) \
-    | tar -C "$work/tessaro-$upstream" -xf -
-tar -C "$work" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
-    -cf - "tessaro-$upstream" | xz -9 >"$work/tessaro_$upstream.orig.tar.xz"
-cp -r "$here/debian" "$work/tessaro-$upstream/"
+mkdir -p "$work"
+tarball=$("$here/tools/upstream-tarball.sh" "$here" "$work")
+tar -C "$work" -xJf "$tarball"
+git -C "$here" archive --format=tar HEAD debian | tar -C "$work/tessaro-$upstream" -xf -
+if [ -n "$(git -C "$here" status --porcelain --untracked-files=no)" ]; then
+    echo "debian-package: the checkout has uncommitted changes; the package is built from the commit $(git -C "$here" rev-parse --short HEAD) without them"
+fi
 
 # Exactly the Build-Depends, then the build.
 status=0

@@ -6,22 +6,25 @@
 
 # Installs the Debian packages Tessaro needs, skipping those already
 # present, and any named in $TESSARO_EXTRA_PACKAGES. Uses sudo when not run
-# as root.
+# as root. apt's own output goes to setup.log in the build folder's logs/.
 #   tools/setup.sh run    what building and running the program need
 #   tools/setup.sh test   that, and what the tests, the checks of the
 #                         packages and the Windows resources need (the default)
 set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/tools/logsupport.sh"
 
 # Building and running: the compiler, CMake and Qt with its SVG icon engine,
-# Linguist tools and Qt's own Spanish texts.
+# Linguist tools and Qt's own Spanish texts; and a virtual X display, for
+# running the program where there is no screen.
 run_packages="cmake ninja-build g++
 qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libqt6svg6
-qt6-translations-l10n libgl-dev"
-# The tests: virtual X and Wayland displays and the tools that drive them,
+qt6-translations-l10n libgl-dev xvfb xauth"
+# The tests: the tools that drive the virtual X and Wayland displays,
 # the screen-reader bus, the linters, the package and metadata checkers,
 # the Windows resource tools.
-test_packages="xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core clang-format clang-tidy
-librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file python3
+test_packages="xdotool x11-utils imagemagick fonts-dejavu-core clang-format clang-tidy
+librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file python3 git xz-utils
 at-spi2-core python3-pyatspi openbox dbus
 reuse lintian appstream desktop-file-utils
 weston qt6-wayland"
@@ -49,6 +52,11 @@ else
     echo "setup: these packages are missing and neither root nor sudo is available:$missing" >&2
     exit 1
 fi
-echo "setup: installing$missing"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+log=$(log_dir)/setup.log
+started=$(date +%s)
+echo "setup: installing$missing (log: $log)"
+: >"$log"
+run_logged setup "$log" $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
+run_logged setup "$log" $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+    -o Dpkg::Use-Pty=0 --no-install-recommends $missing
+echo "setup: $(grep -c '^Setting up ' "$log") packages set up in $(( $(date +%s) - started )) s"

@@ -17,7 +17,7 @@
 # source copy, build/, deploy/ and package/. Inside the root the same
 # absolute path leads there (a link from the root's own path back to its /),
 # so the paths CMake writes hold on the host, where Wine runs.
-# Needs root, or sudo.
+# Needs root, or sudo. With --prepare, it only makes the root and unpacks Qt.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 root=${FORKY_ROOT:-/var/tmp/tessaro-forky}
@@ -54,6 +54,12 @@ if [ ! -f "$qt/.unpacked" ]; then
     rm -rf "$qt"
     tar -C "$work" -xJf "$qt_archive"
     touch "$qt/.unpacked"
+fi
+# --prepare: the root and Qt only, ready for a run that follows (CI
+# prepares while it builds something else).
+if [ "${1:-}" = --prepare ]; then
+    stage "unpacking Qt $qt_version"
+    exit 0
 fi
 # The source as it is now; unchanged files keep their times, so the build
 # only redoes what changed.
@@ -164,7 +170,7 @@ status=0
 xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
     wineboot -i >/dev/null 2>&1
     wine winecfg /v win10 >/dev/null 2>&1
-    ctest --test-dir "$1" --output-on-failure
+    ctest --test-dir "$1" --output-on-failure -j 2
     status=$?
     wineserver -k
     exit $status' sh "$build" || status=$?
