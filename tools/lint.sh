@@ -20,5 +20,7 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 sources=$(git ls-files 'src/*.cpp' | while read -r f; do
     if grep -qF "\"file\": \"$here/$f\"" "$build/compile_commands.json"; then echo "$f"; fi
 done)
-clang-tidy -p "$build" --quiet --warnings-as-errors='*' $sources
+# One clang-tidy per core, a few files each: it is the slowest check of all.
+printf '%s\n' $sources | xargs -P "$(nproc)" -n 3 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+    || { echo "FAIL: clang-tidy found something (above)"; exit 1; }
 echo "PASS: formatted, and clang-tidy is quiet"
