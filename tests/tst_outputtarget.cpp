@@ -136,7 +136,8 @@ private slots:
     void linksFollowedAsTheSystemDoes();
     void inPlaceFollowsTheSameLinks_data();
     void inPlaceFollowsTheSameLinks();
-    void inPlaceFailureSaysTheEarlierOutputIsLost();
+    void inPlaceFailureKeepsTheEarlierOutput_data();
+    void inPlaceFailureKeepsTheEarlierOutput();
     void onlyRegularFilesWrittenOver_data();
     void onlyRegularFilesWrittenOver();
     void killedBuildLeavesNothing();
@@ -328,11 +329,26 @@ void tst_OutputTarget::inPlaceFollowsTheSameLinks()
     }
 }
 
-// Written in place, a failed build cannot give the earlier output back,
-// and says so.
-void tst_OutputTarget::inPlaceFailureSaysTheEarlierOutputIsLost()
+void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput_data()
 {
-    QVERIFY(writeFile(at(u"real/sub/o.txt"_s), "old output\n"));
+    QTest::addColumn<int>("earlierSize");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("copied aside and put back") << 11 << true;
+    // Past the size limit, not even the copy can be made.
+    QTest::newRow("too big to copy aside") << 128 * 1024 << false;
+}
+
+// Written in place, a failed build puts the earlier output back from the
+// copy made before it was cut short; where no copy could be made, it says
+// the earlier output is lost.
+void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
+{
+    QFETCH(int, earlierSize);
+    QFETCH(bool, kept);
+
+    const QByteArray earlier(earlierSize, 'o');
+    QVERIFY(writeFile(at(u"real/sub/o.txt"_s), earlier));
     QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(256 * 1024, 'b')));
     QVERIFY(QFile::setPermissions(at(u"real/sub/o.txt"_s), Everything));
     lockFolder(at(u"real/sub"_s));
@@ -349,8 +365,13 @@ void tst_OutputTarget::inPlaceFailureSaysTheEarlierOutputIsLost()
     }
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
-    QCOMPARE(build.errorString(),
-             qt_error_string(EFBIG) + u'\n' + OutputTarget::earlierOutputLost());
+    if (kept) {
+        QCOMPARE(build.errorString(), qt_error_string(EFBIG));
+        QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), earlier);
+    } else {
+        QCOMPARE(build.errorString(),
+                 qt_error_string(EFBIG) + u'\n' + OutputTarget::earlierOutputLost());
+    }
 }
 
 void tst_OutputTarget::onlyRegularFilesWrittenOver_data()

@@ -107,6 +107,11 @@ bool OutputTarget::commit()
     return false;
 }
 
+bool OutputTarget::earlierOutputKept() const
+{
+    return !m_inPlace;
+}
+
 void OutputTarget::cancel()
 {
     if (m_platform->file.isOpen())
