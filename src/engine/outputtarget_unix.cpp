@@ -167,7 +167,7 @@ bool copyAll(int from, int to)
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
         && errno != EBADF)
         return false;
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    QByteArray buffer(qsizetype(1024) * 1024, Qt::Uninitialized);
     for (;;) {
         const ssize_t n = ::pread(from, buffer.data(), size_t(buffer.size()), in);
         if (n == 0)
@@ -313,7 +313,7 @@ struct OutputTarget::Platform
                  bool *exists);
     bool renameRefused() const;
     int openTemporary();
-    bool carryOver(const struct stat &looked);
+    bool carryOver(const struct stat &looked) const;
     int openInPlace(bool exists, const struct stat &looked, const QStringList &listed,
                     bool *isListed) const;
     void keepEarlier();
@@ -449,7 +449,7 @@ int OutputTarget::Platform::openTemporary()
 // attributes. False where the owner, the group or the ACL cannot be
 // carried over (the builder may not give them away, or the earlier
 // output cannot be read for them).
-bool OutputTarget::Platform::carryOver(const struct stat &looked)
+bool OutputTarget::Platform::carryOver(const struct stat &looked) const
 {
     struct stat made = {};
     if (::fstat(fd, &made) != 0)
