@@ -95,6 +95,20 @@ private:
     bool m_taken = false;
 };
 
+// Runs the build, as an ordinary user where asked. False where the process
+// cannot take one.
+bool runAs(bool ordinaryUser, OutputBuild &build, OutputBuild::Outcome *outcome)
+{
+    std::optional<OrdinaryUser> user;
+    if (ordinaryUser) {
+        user.emplace();
+        if (!user->taken())
+            return false;
+    }
+    *outcome = build.run();
+    return true;
+}
+
 // A build that writes more than this has read its own output.
 class SizeLimit
 {
@@ -452,15 +466,8 @@ void tst_OutputTarget::onlyRegularFilesWrittenOver()
     const SizeLimit limit(1024 * 1024);
     OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
     OutputBuild::Outcome outcome;
-    {
-        std::optional<OrdinaryUser> user;
-        if (inPlace) {
-            user.emplace();
-            if (!user->taken())
-                QSKIP("cannot take an ordinary user's file accesses");
-        }
-        outcome = build.run();
-    }
+    if (!runAs(inPlace, build, &outcome))
+        QSKIP("cannot take an ordinary user's file accesses");
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
     QVERIFY2(build.errorString().contains(u"not a regular file"_s),
              qPrintable(build.errorString()));
@@ -633,15 +640,8 @@ void tst_OutputTarget::sharedFolderAsSafeAsTheKernel()
     const SizeLimit limit(1024 * 1024);
     OutputBuild build({ at(u"in.txt"_s) }, { shared, QString(), false, false });
     OutputBuild::Outcome outcome;
-    {
-        std::optional<OrdinaryUser> user;
-        if (asOrdinaryUser) {
-            user.emplace();
-            if (!user->taken())
-                QSKIP("cannot take an ordinary user's file accesses");
-        }
-        outcome = build.run();
-    }
+    if (!runAs(asOrdinaryUser, build, &outcome))
+        QSKIP("cannot take an ordinary user's file accesses");
     if (!refused) {
         QCOMPARE(outcome, OutputBuild::Outcome::Written);
         QCOMPARE(readFile(planted == u"file"_s ? shared + u"/output.txt"_s : notes),
@@ -737,15 +737,8 @@ void tst_OutputTarget::replacedOutputStaysTheFile()
     const SizeLimit limit(1024 * 1024);
     OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
     OutputBuild::Outcome outcome;
-    {
-        std::optional<OrdinaryUser> user;
-        if (asOrdinaryUser) {
-            user.emplace();
-            if (!user->taken())
-                QSKIP("cannot take an ordinary user's file accesses");
-        }
-        outcome = build.run();
-    }
+    if (!runAs(asOrdinaryUser, build, &outcome))
+        QSKIP("cannot take an ordinary user's file accesses");
     QCOMPARE(outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(output), QByteArray("new\n\n"));
     struct stat after = {};

@@ -687,30 +687,33 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
         return Result::Listed;
 
     // Every name of a file with more than one sees the new bytes only if
-    // they are written into it.
-    bool inPlace = (exists && looked.st_nlink > 1) || p.renameRefused();
-    bool notCarried = false;
+    // they are written into it; so does a file whose owner, group or ACL
+    // the new one could not be given.
+    bool inPlace = p.renameRefused();
+    bool wanted = exists && looked.st_nlink > 1;
+    bool carried = true;
     if (!inPlace) {
         p.fd = p.openTemporary();
         if (p.fd < 0 && folderRefuses(errno))
             inPlace = true;
         else if (p.fd >= 0 && exists)
-            notCarried = !p.carryOver(looked);
+            carried = p.carryOver(looked);
+        wanted = p.fd >= 0 && (wanted || !carried);
     }
-    if (inPlace || notCarried) {
+    if (inPlace || wanted) {
         bool isListed = false;
         const int opened = p.openInPlace(exists, looked, listed, &isListed);
         if (isListed) {
             p.discard();
             return Result::Listed;
         }
-        if (opened >= 0 || !notCarried) {
+        if (opened >= 0 || inPlace) {
             p.discard();
             p.fd = opened;
             m_inPlace = true;
-        } else {
-            // Neither carried over nor writable in place: the earlier
-            // output is the builder's to replace, by a file of their own.
+        } else if (!carried) {
+            // Not writable in place either: the earlier output is the
+            // builder's to replace, by a file of their own.
             ::fchmod(p.fd, defaultMode());
         }
     }
