@@ -7,6 +7,10 @@
 #include "coretesthelpers.h"
 #include "outputbuild.h"
 #include "outputtarget.h"
+#ifdef Q_OS_LINUX
+#include "fileidentity.h"
+#include "syscallshim.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +21,9 @@
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -25,6 +31,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <csignal>
 #include <optional>
@@ -88,6 +95,20 @@ private:
     bool m_taken = false;
 };
 
+// Runs the build, as an ordinary user where asked. False where the process
+// cannot take one.
+bool runAs(bool ordinaryUser, OutputBuild &build, OutputBuild::Outcome *outcome)
+{
+    std::optional<OrdinaryUser> user;
+    if (ordinaryUser) {
+        user.emplace();
+        if (!user->taken())
+            return false;
+    }
+    *outcome = build.run();
+    return true;
+}
+
 // A build that writes more than this has read its own output.
 class SizeLimit
 {
@@ -136,12 +157,24 @@ private slots:
     void linksFollowedAsTheSystemDoes();
     void inPlaceFollowsTheSameLinks_data();
     void inPlaceFollowsTheSameLinks();
-    void inPlaceFailureSaysTheEarlierOutputIsLost();
+    void inPlaceFailureKeepsTheEarlierOutput_data();
+    void inPlaceFailureKeepsTheEarlierOutput();
     void onlyRegularFilesWrittenOver_data();
     void onlyRegularFilesWrittenOver();
     void killedBuildLeavesNothing();
     void overlayLayerOfTheOutputRefused();
     void fewDescriptors();
+    void sharedFolderAsSafeAsTheKernel_data();
+    void sharedFolderAsSafeAsTheKernel();
+    void replacedOutputStaysTheFile_data();
+    void replacedOutputStaysTheFile();
+    void namedTemporaryFileNeverReadableByOthers();
+    void refusedRenameWritesInPlace_data();
+    void refusedRenameWritesInPlace();
+    void machineFaultsFailTheBuild_data();
+    void machineFaultsFailTheBuild();
+    void distinctFileSystemsNeverOneFile();
+    void processLinksNotReadAsText();
 #endif
 #ifdef Q_OS_WIN
     void folderSpellingsReadAsWindowsReadsThem_data();
@@ -328,11 +361,26 @@ void tst_OutputTarget::inPlaceFollowsTheSameLinks()
     }
 }
 
-// Written in place, a failed build cannot give the earlier output back,
-// and says so.
-void tst_OutputTarget::inPlaceFailureSaysTheEarlierOutputIsLost()
+void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput_data()
 {
-    QVERIFY(writeFile(at(u"real/sub/o.txt"_s), "old output\n"));
+    QTest::addColumn<int>("earlierSize");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("copied aside and put back") << 11 << true;
+    // Past the size limit, not even the copy can be made.
+    QTest::newRow("too big to copy aside") << 128 * 1024 << false;
+}
+
+// Written in place, a failed build puts the earlier output back from the
+// copy made before it was cut short; where no copy could be made, it says
+// the earlier output is lost.
+void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
+{
+    QFETCH(int, earlierSize);
+    QFETCH(bool, kept);
+
+    const QByteArray earlier(earlierSize, 'o');
+    QVERIFY(writeFile(at(u"real/sub/o.txt"_s), earlier));
     QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(256 * 1024, 'b')));
     QVERIFY(QFile::setPermissions(at(u"real/sub/o.txt"_s), Everything));
     lockFolder(at(u"real/sub"_s));
@@ -349,8 +397,13 @@ void tst_OutputTarget::inPlaceFailureSaysTheEarlierOutputIsLost()
     }
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
-    QCOMPARE(build.errorString(),
-             qt_error_string(EFBIG) + u'\n' + OutputTarget::earlierOutputLost());
+    if (kept) {
+        QCOMPARE(build.errorString(), qt_error_string(EFBIG));
+        QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), earlier);
+    } else {
+        QCOMPARE(build.errorString(),
+                 qt_error_string(EFBIG) + u'\n' + OutputTarget::earlierOutputLost());
+    }
 }
 
 void tst_OutputTarget::onlyRegularFilesWrittenOver_data()
@@ -413,15 +466,8 @@ void tst_OutputTarget::onlyRegularFilesWrittenOver()
     const SizeLimit limit(1024 * 1024);
     OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
     OutputBuild::Outcome outcome;
-    {
-        std::optional<OrdinaryUser> user;
-        if (inPlace) {
-            user.emplace();
-            if (!user->taken())
-                QSKIP("cannot take an ordinary user's file accesses");
-        }
-        outcome = build.run();
-    }
+    if (!runAs(inPlace, build, &outcome))
+        QSKIP("cannot take an ordinary user's file accesses");
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
     QVERIFY2(build.errorString().contains(u"not a regular file"_s),
              qPrintable(build.errorString()));
@@ -538,6 +584,356 @@ void tst_OutputTarget::fewDescriptors()
     ::setrlimit(RLIMIT_NOFILE, &saved);
     QCOMPARE(outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), expected);
+}
+
+// Each row: who owns the link or file planted as the output in a folder
+// everybody may write to (mode 1777, like /tmp, owned by root), what it is,
+// and who builds. Another user's link is never followed and another user's
+// file never written over, as the kernel's rules for such folders say.
+void tst_OutputTarget::sharedFolderAsSafeAsTheKernel_data()
+{
+    QTest::addColumn<QString>("planted"); // "link", "dangling link", "file"
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<bool>("asOrdinaryUser");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("another user's link") << u"link"_s << uint(Nobody) << false << true;
+    QTest::newRow("another user's dangling link")
+            << u"dangling link"_s << uint(Nobody) << false << true;
+    QTest::newRow("another user's set-ID file") << u"file"_s << uint(Nobody) << false << true;
+    QTest::newRow("the builder's own link") << u"link"_s << 0u << false << false;
+    QTest::newRow("the folder owner's link, followed by another user")
+            << u"link"_s << 0u << true << false;
+    QTest::newRow("the folder owner's file, written by another user")
+            << u"file"_s << 0u << true << false;
+}
+
+void tst_OutputTarget::sharedFolderAsSafeAsTheKernel()
+{
+    QFETCH(QString, planted);
+    QFETCH(uint, owner);
+    QFETCH(bool, asOrdinaryUser);
+    QFETCH(bool, refused);
+
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    const QString shared = at(u"shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    QVERIFY(QFile::setPermissions(m_dir->path(), Everything));
+    QVERIFY(QFile::setPermissions(at(u"in.txt"_s), Everything));
+    const QString notes = at(u"notes.txt"_s);
+    QVERIFY(writeFile(notes, "precious notes\n"));
+    QVERIFY(QFile::setPermissions(notes, Everything));
+    const QByteArray output = QFile::encodeName(shared + u"/output.txt"_s);
+    if (planted == u"file"_s) {
+        QVERIFY(writeFile(shared + u"/output.txt"_s, "theirs\n"));
+        QCOMPARE(::chown(output.constData(), owner, owner), 0);
+        QCOMPARE(::chmod(output.constData(), owner == 0 ? 0666 : 06777), 0);
+    } else {
+        QVERIFY(link(planted == u"link"_s ? notes : at(u"made.txt"_s), shared + u"/output.txt"_s));
+        QCOMPARE(::lchown(output.constData(), owner, owner), 0);
+    }
+    struct stat before = {};
+    QCOMPARE(::lstat(output.constData(), &before), 0);
+
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) }, { shared, QString(), false, false });
+    OutputBuild::Outcome outcome;
+    if (!runAs(asOrdinaryUser, build, &outcome))
+        QSKIP("cannot take an ordinary user's file accesses");
+    if (!refused) {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(planted == u"file"_s ? shared + u"/output.txt"_s : notes),
+                 QByteArray("new\n\n"));
+        return;
+    }
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(shared + u"/output.txt"_s)
+                     && build.errorString().contains(u"another user"_s),
+             qPrintable(build.errorString()));
+    QCOMPARE(readFile(notes), QByteArray("precious notes\n"));
+    QCOMPARE(readFile(at(u"made.txt"_s)), QByteArray("<missing>"));
+    struct stat after = {};
+    QCOMPARE(::lstat(output.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entries(shared), QStringList { u"output.txt"_s });
+}
+
+// Each row changes what the earlier output is; whoever builds, the new
+// output is still that file: its owner, group, permissions (without set-ID
+// bits), ACL, attributes and other names.
+void tst_OutputTarget::replacedOutputStaysTheFile_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    for (const char *kind :
+         { "another owner and group, built by root", "set-ID bits", "extended attribute", "ACL",
+           "hard link", "a group the builder is not in" })
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void tst_OutputTarget::replacedOutputStaysTheFile()
+{
+    QFETCH(QString, kind);
+
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    const QString folder = at(u"keep"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(m_dir->path(), Everything));
+    QVERIFY(QFile::setPermissions(folder, Everything));
+    QVERIFY(QFile::setPermissions(at(u"in.txt"_s), Everything));
+    const QString output = folder + u"/o.txt"_s;
+    const QByteArray name = QFile::encodeName(output);
+    QVERIFY(writeFile(output, "old\n"));
+    QCOMPARE(::chmod(name.constData(), 0640), 0);
+
+    // The ACL's binary form: version 2, then entries of tag, permissions
+    // and id; user nobody is given no access at all.
+    const auto entry = [](quint16 tag, quint16 perm, quint32 id) {
+        QByteArray bytes(8, '\0');
+        qToLittleEndian(tag, bytes.data());
+        qToLittleEndian(perm, bytes.data() + 2);
+        qToLittleEndian(id, bytes.data() + 4);
+        return bytes;
+    };
+    QByteArray acl(4, '\0');
+    qToLittleEndian(quint32(2), acl.data());
+    acl += entry(0x01, 6, quint32(-1)) + entry(0x02, 0, Nobody) + entry(0x04, 4, quint32(-1))
+            + entry(0x10, 4, quint32(-1)) + entry(0x20, 0, quint32(-1));
+
+    bool asOrdinaryUser = false;
+    QByteArray attribute = "user.tessaro";
+    QByteArray value = "kept";
+    if (kind.startsWith(u"another owner"_s)) {
+        QCOMPARE(::chown(name.constData(), Nobody, Nobody), 0);
+    } else if (kind == u"set-ID bits"_s) {
+        QCOMPARE(::chmod(name.constData(), 06750), 0);
+    } else if (kind == u"extended attribute"_s) {
+        if (::setxattr(name.constData(), attribute.constData(), value.constData(),
+                       size_t(value.size()), 0)
+            != 0)
+            QSKIP("this file system keeps no extended attributes");
+    } else if (kind == u"ACL"_s) {
+        attribute = "system.posix_acl_access";
+        value = acl;
+        if (::setxattr(name.constData(), attribute.constData(), value.constData(),
+                       size_t(value.size()), 0)
+            != 0)
+            QSKIP("this file system keeps no ACLs");
+    } else if (kind == u"hard link"_s) {
+        QCOMPARE(::link(name.constData(), QFile::encodeName(folder + u"/other.txt"_s).constData()),
+                 0);
+    } else {
+        // Nobody's own file, in root's group, which nobody is not in.
+        QCOMPARE(::chown(name.constData(), Nobody, 0), 0);
+        asOrdinaryUser = true;
+    }
+    struct stat before = {};
+    QCOMPARE(::stat(name.constData(), &before), 0);
+
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    if (!runAs(asOrdinaryUser, build, &outcome))
+        QSKIP("cannot take an ordinary user's file accesses");
+    QCOMPARE(outcome, OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(output), QByteArray("new\n\n"));
+    struct stat after = {};
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode & ~mode_t(S_ISUID | S_ISGID | S_ISVTX));
+    if (kind.startsWith(u"ext"_s) || kind == u"ACL"_s) {
+        QByteArray kept(256, '\0');
+        const ssize_t n = ::getxattr(name.constData(), attribute.constData(), kept.data(),
+                                     size_t(kept.size()));
+        QVERIFY2(n >= 0, "the attribute was dropped");
+        kept.resize(n);
+        QCOMPARE(kept, value);
+    }
+    if (kind == u"hard link"_s || asOrdinaryUser) {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+    }
+    if (kind == u"hard link"_s)
+        QCOMPARE(readFile(folder + u"/other.txt"_s), QByteArray("new\n\n"));
+    QCOMPARE(entries(folder).filter(u".tessaro"_s), QStringList());
+}
+
+// Where the temporary file has a name from the start (a file system without
+// unnamed files, such as NFS), nobody else may open it even for a moment:
+// it is made for its owner alone.
+void tst_OutputTarget::namedTemporaryFileNeverReadableByOthers()
+{
+    const QString folder = at(u"secret"_s);
+    const QByteArray output = QFile::encodeName(folder + u"/o.txt"_s);
+    QVERIFY(writeFile(folder + u"/o.txt"_s, "old secret\n"));
+    QCOMPARE(::chmod(output.constData(), 0600), 0);
+
+    mode_t made = 0;
+    SyscallShim::failOpens(".", EOPNOTSUPP);
+    SyscallShim::afterCreate([&](int fd) {
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0)
+            made = st.st_mode & 07777;
+    });
+    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
+    const mode_t savedMask = ::umask(0);
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    ::umask(savedMask);
+    SyscallShim::reset();
+    QCOMPARE(outcome, OutputBuild::Outcome::Written);
+    QVERIFY(made != 0);
+    QCOMPARE(made & 077, mode_t(0));
+    struct stat after = {};
+    QCOMPARE(::stat(output.constData(), &after), 0);
+    QCOMPARE(after.st_mode & 07777, mode_t(0600));
+    QCOMPARE(readFile(folder + u"/o.txt"_s), QByteArray("new\n\n"));
+    QCOMPARE(entries(folder), QStringList { u"o.txt"_s });
+}
+
+void tst_OutputTarget::refusedRenameWritesInPlace_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("append-only folder") << u"append-only"_s;
+    QTest::newRow("a file bound over the output") << u"bind mount"_s;
+}
+
+// Where no new file may take the output's place, the output is written in
+// place, and no temporary file is left behind.
+void tst_OutputTarget::refusedRenameWritesInPlace()
+{
+    QFETCH(QString, kind);
+
+    const QString folder = at(u"fixed"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString output = folder + u"/o.txt"_s;
+    QVERIFY(writeFile(output, "old\n"));
+    const QString source = at(u"source.txt"_s);
+    QVERIFY(writeFile(source, "bound\n"));
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray outputName = QFile::encodeName(output);
+    std::function<void()> undo;
+    if (kind == u"append-only"_s) {
+        const int dir = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(dir >= 0);
+        int flags = 0;
+        if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) != 0) {
+            ::close(dir);
+            QSKIP("this file system has no append-only folders");
+        }
+        flags |= FS_APPEND_FL;
+        if (::ioctl(dir, FS_IOC_SETFLAGS, &flags) != 0) {
+            ::close(dir);
+            QSKIP("no folder may be made append-only here");
+        }
+        undo = [dir, flags] {
+            const int cleared = flags & ~FS_APPEND_FL;
+            ::ioctl(dir, FS_IOC_SETFLAGS, &cleared);
+            ::close(dir);
+        };
+    } else {
+        if (::mount(QFile::encodeName(source).constData(), outputName.constData(), nullptr, MS_BIND,
+                    nullptr)
+            != 0)
+            QSKIP("no file may be bound over another here");
+        undo = [outputName] { ::umount2(outputName.constData(), MNT_DETACH); };
+    }
+    const auto restore = qScopeGuard([&] { undo(); });
+
+    const Watchdog watchdog(60);
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(output), QByteArray("new\n\n"));
+    QCOMPARE(entries(folder), QStringList { u"o.txt"_s });
+    if (kind == u"bind mount"_s)
+        QCOMPARE(readFile(source), QByteArray("new\n\n"));
+}
+
+void tst_OutputTarget::machineFaultsFailTheBuild_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("out of descriptors") << EMFILE << true;
+    QTest::newRow("out of the system's descriptors") << ENFILE << true;
+    QTest::newRow("out of memory") << ENOMEM << true;
+    // What concerns the input itself is its record's placeholder.
+    QTest::newRow("input unreadable") << EACCES << false;
+    QTest::newRow("input gone") << ENOENT << false;
+}
+
+// A machine that runs short while an input is opened says nothing about
+// the input: the build fails, and the earlier output stays.
+void tst_OutputTarget::machineFaultsFailTheBuild()
+{
+    QFETCH(int, error);
+    QFETCH(bool, fails);
+
+    QVERIFY(writeFile(at(u"real/sub/o.txt"_s), "old output\n"));
+    QVERIFY(writeFile(at(u"short/busy.txt"_s), "busy\n"));
+    const QStringList paths { at(u"in.txt"_s), at(u"short/busy.txt"_s), at(u"in.txt"_s) };
+    SyscallShim::failOpens("busy.txt", error);
+    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
+    OutputBuild build(paths, { at(u"out"_s), u"o.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    SyscallShim::reset();
+    if (!fails) {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QVERIFY(readFile(at(u"real/sub/o.txt"_s)).contains("<ERROR reading "));
+        return;
+    }
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(paths.at(1))
+                     && build.errorString().contains(qt_error_string(error)),
+             qPrintable(build.errorString()));
+    QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), QByteArray("old output\n"));
+    QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
+}
+
+// Two file systems hold two files, however alike they look: the same inode
+// number, size and times on another device are one file only through an
+// overlay.
+void tst_OutputTarget::distinctFileSystemsNeverOneFile()
+{
+    const QString path = at(u"in.txt"_s);
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(FileIdentity::anyIsFile(st, false, { path }));
+    // The same file as a copy of its disk would show it under another
+    // device.
+    struct stat copy = st;
+    copy.st_dev = st.st_dev + 1;
+    QVERIFY(!FileIdentity::anyIsFile(copy, false, { path }));
+    // As an overlay shows its upper layer's file.
+    QVERIFY(FileIdentity::anyIsFile(copy, true, { path }));
+}
+
+// A link of /proc leads where the kernel keeps it, never where its text
+// says: the output is not made under a name like "x (deleted)".
+void tst_OutputTarget::processLinksNotReadAsText()
+{
+    const QString gone = at(u"real/sub/gone.txt"_s);
+    QVERIFY(writeFile(gone, "held open\n"));
+    const int held = ::open(QFile::encodeName(gone).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::unlink(QFile::encodeName(gone).constData()), 0);
+    QVERIFY(link(u"/proc/self/fd/%1"_s.arg(held), at(u"real/sub/o.txt"_s)));
+
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(u"holds open"_s), qPrintable(build.errorString()));
+    QVERIFY(QFileInfo(at(u"real/sub/o.txt"_s)).isSymLink());
 }
 #endif
 

@@ -142,12 +142,28 @@
         <translation>La salida no es un archivo normal (es una carpeta, un dispositivo, una tubería o un socket), y solo se sobrescriben archivos normales.</translation>
     </message>
     <message>
-        <source>No file could be made in the output folder, so the output was written in place: the earlier output could not be kept.</source>
-        <translation>No se pudo crear ningún archivo en la carpeta de salida, así que la salida se escribió en su lugar: no se pudo conservar la salida anterior.</translation>
+        <source>The output was written in place, and the earlier output could not be kept.</source>
+        <translation>La salida se escribió en su lugar y no se pudo conservar la salida anterior.</translation>
     </message>
     <message>
         <source>The file name is too long: at most %1 characters are possible here.</source>
         <translation>El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres.</translation>
+    </message>
+    <message>
+        <source>%1 is a link that another user made in a shared folder, so it is not followed.</source>
+        <translation>%1 es un enlace que otro usuario creó en una carpeta compartida, así que no se sigue.</translation>
+    </message>
+    <message>
+        <source>%1 belongs to another user and is in a shared folder, so it is not written over.</source>
+        <translation>%1 pertenece a otro usuario y está en una carpeta compartida, así que no se sobrescribe.</translation>
+    </message>
+    <message>
+        <source>%1 is a link to a file a program holds open, so it is not followed.</source>
+        <translation>%1 es un enlace a un archivo que un programa tiene abierto, así que no se sigue.</translation>
+    </message>
+    <message>
+        <source>The system ran out of resources while reading %1: %2</source>
+        <translation>El sistema se quedó sin recursos al leer %1: %2</translation>
     </message>
     <message>
         <source>File browser</source>

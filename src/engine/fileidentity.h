@@ -36,12 +36,15 @@ bool listed(const QString &file, const QStringList &paths);
 // Whether any of paths names the file open in file. Where a stacked file
 // system (an overlay) shows one of its layers' files under a device number
 // of its own, the file is recognised by what the system reports for both:
-// the same inode, size and times to the nanosecond.
+// the same inode, size and times to the nanosecond. Only where one of the
+// two is an overlay's: two other file systems never hold one file.
 bool anyIsOpenFile(const QFileDevice &file, const QStringList &paths);
 
 #ifdef Q_OS_UNIX
-// The same for the file the system described in target.
-bool anyIsFile(const struct stat &target, const QStringList &paths);
+// The same for the file the system described in target; layered: that file
+// is an overlay's (isLayered() of a descriptor of it).
+bool anyIsFile(const struct stat &target, bool layered, const QStringList &paths);
+bool isLayered(int fd);
 #endif
 
 } // namespace FileIdentity

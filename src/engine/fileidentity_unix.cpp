@@ -10,6 +10,7 @@
 #include <QFileDevice>
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 
@@ -26,12 +27,25 @@ bool sameTimes(const struct timespec &a, const struct timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
+// An overlay shows its layers' files under a device number of its own.
+constexpr decltype(statfs::f_type) OverlayMagic = 0x794c7630;
+
+bool onOverlay(const QString &path)
+{
+    struct statfs fs = {};
+    const QByteArray name = FileNames::systemName(path);
+    return !name.isEmpty() && ::statfs(name.constData(), &fs) == 0 && fs.f_type == OverlayMagic;
+}
+
+// Across devices, only a file an overlay shows can be one of its layers'
+// files: two other file systems never hold one file, however alike two of
+// their files look (copies of one disk image, say).
+bool sameFile(const struct stat &a, const struct stat &b, bool bLayered, const QString &aPath)
 {
     if (a.st_dev == b.st_dev || a.st_ino != b.st_ino)
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     return a.st_size == b.st_size && sameTimes(a.st_mtim, b.st_mtim)
-            && sameTimes(a.st_ctim, b.st_ctim);
+            && sameTimes(a.st_ctim, b.st_ctim) && (bLayered || onOverlay(aPath));
 }
 
 } // namespace
@@ -71,13 +85,20 @@ bool FileIdentity::listed(const QString &file, const QStringList &paths)
 bool FileIdentity::anyIsOpenFile(const QFileDevice &file, const QStringList &paths)
 {
     struct stat target = {};
-    return file.handle() >= 0 && ::fstat(file.handle(), &target) == 0 && anyIsFile(target, paths);
+    return file.handle() >= 0 && ::fstat(file.handle(), &target) == 0
+            && anyIsFile(target, isLayered(file.handle()), paths);
 }
 
-bool FileIdentity::anyIsFile(const struct stat &target, const QStringList &paths)
+bool FileIdentity::isLayered(int fd)
+{
+    struct statfs fs = {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == OverlayMagic;
+}
+
+bool FileIdentity::anyIsFile(const struct stat &target, bool layered, const QStringList &paths)
 {
     return std::any_of(paths.cbegin(), paths.cend(), [&](const QString &path) {
         struct stat st = {};
-        return statOf(path, &st) && sameFile(st, target);
+        return statOf(path, &st) && sameFile(st, target, layered, path);
     });
 }

@@ -7,10 +7,17 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+
 bool InputFile::fail(const QString &error)
 {
     m_error = error;
     return false;
+}
+
+bool InputFile::isMachineFault(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
 QString InputFile::notRegularFile()

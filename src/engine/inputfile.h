@@ -39,6 +39,9 @@ public:
     qint64 read(char *data, qint64 maxSize);
     bool seek(qint64 offset);
     QString errorString() const { return m_error; }
+    // The last open or read failed for want of something the machine
+    // lacks (descriptors, memory), which says nothing about the file.
+    bool machineFault() const { return m_machineFault; }
 
     // As the open handle saw the file.
     qint64 size() const { return m_size; }
@@ -54,6 +57,7 @@ private:
     bool openName(const QByteArray &name, struct stat *st);
 #endif
     bool fail(const QString &error);
+    static bool isMachineFault(int error);
     static QString notRegularFile();
 
     struct Handle;
@@ -62,6 +66,7 @@ private:
     quint64 m_device = 0;
     quint64 m_inode = 0;
     bool m_identified = false;
+    bool m_machineFault = false;
     QString m_error;
 };
 

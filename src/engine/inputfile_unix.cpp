@@ -194,6 +194,7 @@ InputFile::~InputFile() = default;
 bool InputFile::open(const QString &path)
 {
     close();
+    m_machineFault = false;
     // A name Qt would refuse (a NUL inside would cut it short) is not handed
     // on, and fails as QFile fails it.
     const QByteArray name = FileNames::systemName(path);
@@ -206,8 +207,10 @@ bool InputFile::open(const QString &path)
         m_handle->becomeLean();
         openName(name, &st);
     }
-    if (m_handle->fd < 0)
+    if (m_handle->fd < 0) {
+        m_machineFault = isMachineFault(errno);
         return fail(errno == 0 ? notRegularFile() : qt_error_string(errno));
+    }
     m_size = st.st_size;
     m_device = quint64(st.st_dev);
     m_inode = quint64(st.st_ino);
@@ -238,8 +241,10 @@ qint64 InputFile::read(char *data, qint64 maxSize)
     do {
         n = ::read(m_handle->fd, data, size_t(maxSize));
     } while (n < 0 && errno == EINTR);
-    if (n < 0)
+    if (n < 0) {
+        m_machineFault = isMachineFault(errno);
         m_error = qt_error_string(errno);
+    }
     return n;
 }
 

@@ -135,7 +135,7 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
         if (writer.inputWasRefused())
             return Outcome::OutputListed;
         QString error = writer.errorString();
-        if (target.inPlace())
+        if (!target.earlierOutputKept())
             error += u'\n' + OutputTarget::earlierOutputLost();
         return fail(Outcome::WriteFailed, error);
     }

@@ -34,6 +34,5 @@ QString OutputTarget::earlierOutputLost()
 {
     return QCoreApplication::translate(
             "MainWindow",
-            "No file could be made in the output folder, so the output was written in place: "
-            "the earlier output could not be kept.");
+            "The output was written in place, and the earlier output could not be kept.");
 }

@@ -22,10 +22,16 @@ QT_END_NAMESPACE
 // device) is refused before anything is opened for writing. The bytes go
 // into a temporary file in that real folder (unnamed until it is complete
 // where the system allows), which replaces the output only on commit(), so
-// a failed or killed build leaves the earlier output as it was. Only where
-// the real folder refuses a new file is the output written in place: it is
-// opened without being cut short, compared with every listed path, and cut
-// short only when none of them is the output.
+// a failed or killed build leaves the earlier output as it was. The new
+// file is made what the earlier one was (owner, group, permissions without
+// set-ID bits, ACL, extended attributes). Where that cannot be (a file with
+// more than one name, an owner or ACL the builder may not give, a folder
+// that refuses a new file or a rename) the output is written in place: it
+// is opened without being cut short, compared with every listed path, its
+// bytes copied aside, and cut short only when none of them is the output;
+// a failure puts the copy back. In a shared sticky folder (like /tmp) a
+// link or an output that another user put there is refused, as the kernel
+// refuses them.
 // Unix and Windows each have their own half (outputtarget_unix.cpp,
 // outputtarget_win.cpp).
 class OutputTarget
@@ -60,12 +66,16 @@ public:
     bool inPlace() const { return m_inPlace; }
 
     // Puts the written output in the earlier one's place. False, with
-    // errorString(), when that failed; the earlier output is then kept,
-    // except where it was written in place.
+    // errorString(), when that failed; the earlier output is then kept
+    // (see earlierOutputKept()).
     bool commit();
-    // Throws the new bytes away; the earlier output stays, except where it
-    // was written in place.
+    // Throws the new bytes away; the earlier output stays. Written in place,
+    // it is put back from the copy made before it was cut short.
     void cancel();
+    // After a failure: whether the earlier output is as it was. Only an
+    // output written in place whose bytes could not be copied aside first
+    // (or put back) is lost.
+    bool earlierOutputKept() const;
 
     QString errorString() const { return m_error; }
 

@@ -9,13 +9,21 @@
 #include "filenames.h"
 #include "unixcalls_p.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -51,6 +59,209 @@ QByteArray temporaryName()
 {
     return QByteArrayLiteral(".tessaro-")
             + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// The user and group the system checks this process's file accesses as.
+uid_t fileUser()
+{
+    return uid_t(::setfsuid(uid_t(-1)));
+}
+
+// The real path of a folder's descriptor with a name in it, for messages.
+QString pathIn(int folder, const QByteArray &leaf)
+{
+    QByteArray real = readLink(AT_FDCWD, procName(folder).constData());
+    if (!real.startsWith('/'))
+        return QFile::decodeName(leaf);
+    if (!real.endsWith('/'))
+        real += '/';
+    return QFile::decodeName(real + leaf);
+}
+
+// The kernel's rule for folders everybody may write to and nobody may
+// clean up after others (sticky, like /tmp): a file or link there that
+// belongs neither to this user nor to the folder's owner was put there by
+// somebody else, who must not decide what is written where. Applied
+// whether or not the machine has the rule on.
+bool plantedByOthers(int folder, const struct stat &st)
+{
+    struct stat dir = {};
+    if (::fstat(folder, &dir) != 0)
+        return true;
+    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return false;
+    const uid_t user = fileUser();
+    return st.st_uid != user && st.st_uid != dir.st_uid;
+}
+
+// A link of /proc (a process's open file, its folders) leads where the
+// kernel keeps it, not where its text says.
+bool inProc(int folder)
+{
+    constexpr decltype(statfs::f_type) ProcMagic = 0x9fa0;
+    struct statfs fs = {};
+    return ::fstatfs(folder, &fs) == 0 && fs.f_type == ProcMagic;
+}
+
+QString sharedLinkRefused(const QString &path)
+{
+    return QCoreApplication::translate(
+                   "MainWindow",
+                   "%1 is a link that another user made in a shared folder, so it is not "
+                   "followed.")
+            .arg(path);
+}
+
+QString sharedFileRefused(const QString &path)
+{
+    return QCoreApplication::translate(
+                   "MainWindow",
+                   "%1 belongs to another user and is in a shared folder, so it is not "
+                   "written over.")
+            .arg(path);
+}
+
+QString processLinkRefused(const QString &path)
+{
+    return QCoreApplication::translate(
+                   "MainWindow",
+                   "%1 is a link to a file a program holds open, so it is not followed.")
+            .arg(path);
+}
+
+// What a file made by this process gets where nothing else decides.
+mode_t defaultMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return 0666 & ~mode_t(mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Every byte of from into to, from the start of both: in the kernel where
+// it can (a shared extent where the file system has them), else through a
+// buffer.
+bool copyAll(int from, int to)
+{
+    loff_t in = 0;
+    loff_t out = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(1) << 30, 0);
+        if (n == 0)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+    }
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
+        && errno != EBADF)
+        return false;
+    QByteArray buffer(qsizetype(1024) * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(buffer.size()), in);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer.constData() + done, size_t(n - done), out);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+            out += w;
+        }
+        in += n;
+    }
+}
+
+// A file only this process can reach, for the earlier output's bytes:
+// beside the output where it may be made there (a shared extent where the
+// file system has them, and no copy through memory), else in the
+// temporary folder.
+int openBackup(int folder)
+{
+    int fd = openRetrying(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    const QByteArray temp = QFile::encodeName(QDir::tempPath());
+    fd = openRetrying(AT_FDCWD, temp.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = temp + '/' + temporaryName();
+        fd = openRetrying(AT_FDCWD, name.constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::unlink(name.constData());
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// The extended attributes of the earlier output, through a descriptor that
+// only names it: by its /proc entry.
+struct AttributeSource
+{
+    QByteArray path;
+
+    // False where they cannot be told; none where the file system has none.
+    bool names(QByteArray *list) const
+    {
+        for (ssize_t size = 1024;; size *= 2) {
+            list->resize(size);
+            const ssize_t n = ::listxattr(path.constData(), list->data(), size_t(size));
+            if (n >= 0) {
+                list->resize(n);
+                return true;
+            }
+            if (errno == ENOTSUP) {
+                list->clear();
+                return true;
+            }
+            if (errno != ERANGE)
+                return false;
+        }
+    }
+    bool value(const char *name, QByteArray *out) const
+    {
+        for (ssize_t size = 256;; size *= 2) {
+            out->resize(size);
+            const ssize_t n = ::getxattr(path.constData(), name, out->data(), size_t(size));
+            if (n >= 0) {
+                out->resize(n);
+                return true;
+            }
+            if (errno != ERANGE)
+                return false;
+        }
+    }
+};
+
+constexpr char AccessAcl[] = "system.posix_acl_access";
+
+// A file capability is a set-user-ID bit in all but name, never carried.
+bool carried(const char *name)
+{
+    return qstrcmp(name, "security.capability") != 0;
 }
 
 // The folder refuses a new file to this user, or to everybody (an immutable
@@ -94,15 +305,21 @@ struct OutputTarget::Platform
     ~Platform()
     {
         discard();
+        closeAndForget(backup);
         closeAndForget(folder);
     }
 
     bool resolve(const QByteArray &folderName, const QByteArray &name, struct stat *st,
                  bool *exists);
+    bool renameRefused() const;
     int openTemporary();
+    bool carryOver(const struct stat &looked) const;
     int openInPlace(bool exists, const struct stat &looked, const QStringList &listed,
                     bool *isListed) const;
+    void keepEarlier();
+    bool restoreEarlier();
     bool publish();
+    bool copyIntoPlace();
     void discard();
 
     int folder = -1; // the real folder the output is in
@@ -110,7 +327,16 @@ struct OutputTarget::Platform
     int fd = -1;
     QByteArray temporary; // the named temporary file, if one was made
     bool unnamed = false;
+    bool exists = false;
+    struct stat looked = {};
+    // Written in place, a failed build could not put the earlier output
+    // back.
+    bool earlierLost = false;
+    // The earlier output's bytes while it is written in place; -1 where
+    // they could not be kept.
+    int backup = -1;
     QFile file;
+    QString refusal; // why resolve() would not follow the name
 };
 
 // Follows the name as the system does: a link's target is looked up from the
@@ -136,6 +362,14 @@ bool OutputTarget::Platform::resolve(const QByteArray &folderName, const QByteAr
             errno = ELOOP;
             return false;
         }
+        if (inProc(folder)) {
+            refusal = processLinkRefused(pathIn(folder, leaf));
+            return false;
+        }
+        if (plantedByOthers(folder, *st)) {
+            refusal = sharedLinkRefused(pathIn(folder, leaf));
+            return false;
+        }
         const QByteArray target = readLink(folder, leaf.constData());
         if (target.isEmpty())
             return false;
@@ -155,12 +389,33 @@ bool OutputTarget::Platform::resolve(const QByteArray &folderName, const QByteAr
     }
 }
 
+// Where no name in the folder may be taken away (an append-only folder) or
+// the output is a mount of its own (a file bound over it), a new file can
+// never take the output's place: a temporary file would only be left
+// behind.
+bool OutputTarget::Platform::renameRefused() const
+{
+    int dir = openRetrying(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool appendOnly =
+            dir >= 0 && ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+    closeAndForget(dir);
+    if (appendOnly)
+        return true;
+    struct statx sx = {};
+    return exists
+            && ::statx(folder, leaf.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0
+            && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+            && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 // Unnamed where the file system allows it and a name can be given to it at
 // the end (through /proc), so that a build that is killed leaves nothing.
+// A named one is nobody's but this user's from the start.
 int OutputTarget::Platform::openTemporary()
 {
     if (::access("/proc/self/fd", X_OK) == 0) {
-        int opened = openRetrying(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        int opened = openRetrying(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (opened < 0 && folderRefuses(errno))
             return -1;
         // A process whose file accesses run as another user may not go
@@ -178,23 +433,75 @@ int OutputTarget::Platform::openTemporary()
     for (;;) {
         const QByteArray name = temporaryName();
         const int opened = openRetrying(folder, name.constData(),
-                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (opened >= 0)
+                                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (opened >= 0) {
             temporary = name;
+            if (!exists)
+                ::fchmod(opened, defaultMode());
+        }
         if (opened >= 0 || errno != EEXIST)
             return opened;
     }
 }
 
+// The new file becomes what the earlier output was: its owner and group,
+// its permissions without set-ID and sticky bits, its ACL and extended
+// attributes. False where the owner, the group or the ACL cannot be
+// carried over (the builder may not give them away, or the earlier
+// output cannot be read for them).
+bool OutputTarget::Platform::carryOver(const struct stat &looked) const
+{
+    struct stat made = {};
+    if (::fstat(fd, &made) != 0)
+        return false;
+    if ((made.st_uid != looked.st_uid || made.st_gid != looked.st_gid)
+        && ::fchown(fd, looked.st_uid, looked.st_gid) != 0)
+        return false;
+    if (::fchmod(fd, looked.st_mode & 0777) != 0)
+        return false;
+
+    int named = openRetrying(folder, leaf.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st = {};
+    const bool same = named >= 0 && ::fstat(named, &st) == 0 && st.st_dev == looked.st_dev
+            && st.st_ino == looked.st_ino;
+    const AttributeSource source { procName(named) };
+    QByteArray names;
+    const bool listed = same && source.names(&names);
+    bool done = listed;
+    bool hadAcl = false;
+    QByteArray value;
+    for (qsizetype at = 0; done && at < names.size();) {
+        const char *name = names.constData() + at;
+        at += qstrlen(name) + 1;
+        const bool acl = qstrcmp(name, AccessAcl) == 0;
+        hadAcl = hadAcl || acl;
+        if (!carried(name))
+            continue;
+        const bool set = source.value(name, &value)
+                && ::fsetxattr(fd, name, value.constData(), size_t(value.size()), 0) == 0;
+        // Other attributes are kept where the file system and the
+        // builder's rights take them; the ACL decides who may read.
+        if (acl && !set)
+            done = false;
+    }
+    // An ACL the folder gave the new file by default is not the earlier
+    // output's.
+    if (done && !hadAcl)
+        ::fremovexattr(fd, AccessAcl);
+    closeAndForget(named);
+    return done;
+}
+
 // The file is taken by a descriptor that only names it and opened for
 // writing only once it is known to be the regular file looked at: a pipe
-// or a device put in its place meanwhile is never opened.
+// or a device put in its place meanwhile is never opened. It is opened for
+// reading too where it may be, so that its bytes can be kept.
 int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
                                         const QStringList &listed, bool *isListed) const
 {
     if (!exists)
         return openRetrying(folder, leaf.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, defaultMode());
     int named = openRetrying(folder, leaf.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (named < 0)
         return -1;
@@ -208,18 +515,24 @@ int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
     // Nothing is opened for writing, let alone cut short, until it is
     // certain that no input is the output: reading what it writes, the
     // build would never end.
-    if (FileIdentity::anyIsFile(st, listed)) {
+    if (FileIdentity::anyIsFile(st, FileIdentity::isLayered(named), listed)) {
         closeAndForget(named);
         *isListed = true;
         return -1;
     }
-    int opened = openRetrying(AT_FDCWD, procName(named).constData(), O_WRONLY | O_CLOEXEC);
+    const QByteArray proc = procName(named);
+    int opened = openRetrying(AT_FDCWD, proc.constData(), O_RDWR | O_CLOEXEC);
+    if (opened < 0 && (errno == EACCES || errno == EPERM))
+        opened = openRetrying(AT_FDCWD, proc.constData(), O_WRONLY | O_CLOEXEC);
     if (opened < 0) {
         // Without /proc, or where its entries are closed to this process's
         // file accesses: opened without waiting, and kept only if it is
         // still the file looked at.
         opened = openRetrying(folder, leaf.constData(),
-                              O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                              O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (opened < 0 && (errno == EACCES || errno == EPERM))
+            opened = openRetrying(folder, leaf.constData(),
+                                  O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (opened >= 0
             && (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev
                 || st.st_ino != looked.st_ino)) {
@@ -235,11 +548,44 @@ int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
     return opened;
 }
 
-// The written file takes the output's name in one step.
+// Before the output is cut short in place, its bytes are copied aside, to
+// be put back if the build fails.
+void OutputTarget::Platform::keepEarlier()
+{
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+        return;
+    // A copy past a file size limit fails instead of ending the program.
+    struct sigaction ignore = {};
+    struct sigaction saved = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &saved);
+    backup = openBackup(folder);
+    if (backup >= 0 && !copyAll(fd, backup))
+        closeAndForget(backup);
+    ::sigaction(SIGXFSZ, &saved, nullptr);
+}
+
+bool OutputTarget::Platform::restoreEarlier()
+{
+    if (backup < 0)
+        return false;
+    const bool restored = ::ftruncate(fd, 0) == 0 && copyAll(backup, fd)
+            && (::fdatasync(fd) == 0 || errno == EINVAL);
+    closeAndForget(backup);
+    return restored;
+}
+
+// The written file takes the output's name in one step. A new output is
+// given its name directly, so that nothing else ever has one.
 bool OutputTarget::Platform::publish()
 {
     if (unnamed) {
         const QByteArray source = procName(fd);
+        if (!exists
+            && ::linkat(AT_FDCWD, source.constData(), folder, leaf.constData(), AT_SYMLINK_FOLLOW)
+                    == 0)
+            return true;
         for (;;) {
             const QByteArray name = temporaryName();
             if (::linkat(AT_FDCWD, source.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW)
@@ -255,6 +601,34 @@ bool OutputTarget::Platform::publish()
         return false;
     temporary.clear();
     return true;
+}
+
+// Where the output's name could not be taken after all (a mount put over
+// it, a folder made append-only since), the new bytes are copied into the
+// output itself, with its earlier bytes kept until they are all there.
+bool OutputTarget::Platform::copyIntoPlace()
+{
+    if (!temporary.isEmpty() && ::unlinkat(folder, temporary.constData(), 0) == 0)
+        temporary.clear();
+    bool isListed = false;
+    int out = openInPlace(true, looked, {}, &isListed);
+    if (out < 0) {
+        if (errno == 0)
+            errno = EBUSY;
+        return false;
+    }
+    std::swap(fd, out);
+    keepEarlier();
+    struct stat made = {};
+    const bool copied = ::fstat(out, &made) == 0 && ::ftruncate(fd, 0) == 0 && copyAll(out, fd)
+            && ::ftruncate(fd, made.st_size) == 0 && (::fdatasync(fd) == 0 || errno == EINVAL);
+    const int saved = errno;
+    closeAndForget(out);
+    if (!copied)
+        earlierLost = !restoreEarlier();
+    closeAndForget(backup);
+    errno = saved;
+    return copied;
 }
 
 void OutputTarget::Platform::discard()
@@ -294,12 +668,16 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     struct stat looked = {};
     bool exists = false;
     if (!p.resolve(folderName, leafName, &looked, &exists))
-        return fail(qt_error_string(errno));
+        return fail(p.refusal.isEmpty() ? qt_error_string(errno) : p.refusal);
     if (exists && !S_ISREG(looked.st_mode))
         return fail(notRegularFile());
+    if (exists && plantedByOthers(p.folder, looked))
+        return fail(sharedFileRefused(pathIn(p.folder, p.leaf)));
     m_exists = exists;
     m_device = quint64(looked.st_dev);
     m_index = quint64(looked.st_ino);
+    p.looked = looked;
+    p.exists = exists;
 
     const QByteArray real = readLink(AT_FDCWD, procName(p.folder).constData());
     if (real.startsWith('/'))
@@ -308,13 +686,36 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     if (!m_resolvedPath.isEmpty() && listed.contains(m_resolvedPath, FileNames::caseSensitivity()))
         return Result::Listed;
 
-    p.fd = p.openTemporary();
-    if (p.fd < 0 && folderRefuses(errno)) {
-        m_inPlace = true;
+    // Every name of a file with more than one sees the new bytes only if
+    // they are written into it; so does a file whose owner, group or ACL
+    // the new one could not be given.
+    bool inPlace = p.renameRefused();
+    bool wanted = exists && looked.st_nlink > 1;
+    bool carried = true;
+    if (!inPlace) {
+        p.fd = p.openTemporary();
+        if (p.fd < 0 && folderRefuses(errno))
+            inPlace = true;
+        else if (p.fd >= 0 && exists)
+            carried = p.carryOver(looked);
+        wanted = p.fd >= 0 && (wanted || !carried);
+    }
+    if (inPlace || wanted) {
         bool isListed = false;
-        p.fd = p.openInPlace(exists, looked, listed, &isListed);
-        if (isListed)
+        const int opened = p.openInPlace(exists, looked, listed, &isListed);
+        if (isListed) {
+            p.discard();
             return Result::Listed;
+        }
+        if (opened >= 0 || inPlace) {
+            p.discard();
+            p.fd = opened;
+            m_inPlace = true;
+        } else if (!carried) {
+            // Not writable in place either: the earlier output is the
+            // builder's to replace, by a file of their own.
+            ::fchmod(p.fd, defaultMode());
+        }
     }
     if (p.fd < 0)
         return fail(errno == 0 ? notRegularFile() : qt_error_string(errno));
@@ -328,11 +729,9 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
             p.discard();
             return Result::Listed;
         }
+        p.keepEarlier();
         if (::ftruncate(p.fd, 0) != 0)
             return fail(qt_error_string(errno));
-    } else if (exists) {
-        // The new file keeps the permissions of the one it replaces.
-        ::fchmod(p.fd, looked.st_mode & 07777);
     }
     return Result::Opened;
 }
@@ -347,24 +746,36 @@ bool OutputTarget::commit()
     Platform &p = *m_platform;
     // The bytes are on the disk before the name says they are there.
     bool done = ::fdatasync(p.fd) == 0 || errno == EINVAL;
-    done = done && (m_inPlace || p.publish());
-    if (!done)
-        m_error = qt_error_string(errno);
-    p.file.close();
-    const int fd = std::exchange(p.fd, -1);
-    if (::close(fd) != 0 && done && errno != EINTR) {
-        done = false;
-        m_error = qt_error_string(errno);
-    }
+    if (done && !m_inPlace && !p.publish())
+        done = (errno == EPERM || errno == EBUSY) && m_exists && p.copyIntoPlace();
     if (!done) {
-        p.discard();
-        if (m_inPlace)
-            m_error += u'\n' + earlierOutputLost();
+        m_error = qt_error_string(errno);
+        cancel();
+    } else {
+        p.file.close();
+        const int fd = std::exchange(p.fd, -1);
+        if (::close(fd) != 0 && errno != EINTR) {
+            done = false;
+            m_error = qt_error_string(errno);
+            p.earlierLost = m_inPlace;
+            p.discard();
+        }
     }
+    closeAndForget(p.backup);
+    if (!done && !earlierOutputKept())
+        m_error += u'\n' + earlierOutputLost();
     return done;
 }
 
 void OutputTarget::cancel()
 {
-    m_platform->discard();
+    Platform &p = *m_platform;
+    if (m_inPlace)
+        p.earlierLost = !p.restoreEarlier();
+    p.discard();
+}
+
+bool OutputTarget::earlierOutputKept() const
+{
+    return !m_platform->earlierLost;
 }

@@ -20,6 +20,9 @@ using namespace Qt::StringLiterals;
 struct OutputTarget::Platform
 {
     QSaveFile file;
+    // What the replaced file showed of itself (hidden, system, not indexed),
+    // given back to the file that takes its place.
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
 };
 
 OutputTarget::OutputTarget()
@@ -76,6 +79,9 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     if (info.exists() && !info.isFile())
         return fail(notRegularFile());
     m_exists = FileIdentity::ofPath(path, &m_device, &m_index);
+    if (m_exists)
+        m_platform->attributes = GetFileAttributesW(
+                reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
 
     QSaveFile &file = m_platform->file;
     file.setFileName(path);
@@ -99,12 +105,25 @@ QFileDevice *OutputTarget::device() const
 
 bool OutputTarget::commit()
 {
-    if (m_platform->file.commit())
+    Platform &p = *m_platform;
+    if (p.file.commit()) {
+        constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
+        if (!m_inPlace && p.attributes != INVALID_FILE_ATTRIBUTES && (p.attributes & Kept) != 0)
+            SetFileAttributesW(reinterpret_cast<const wchar_t *>(
+                                       QDir::toNativeSeparators(p.file.fileName()).utf16()),
+                               (p.attributes & Kept) | FILE_ATTRIBUTE_ARCHIVE);
         return true;
+    }
     m_error = m_platform->file.errorString();
     if (m_inPlace)
         m_error += u'\n' + earlierOutputLost();
     return false;
+}
+
+bool OutputTarget::earlierOutputKept() const
+{
+    return !m_inPlace;
 }
 
 void OutputTarget::cancel()

@@ -7,6 +7,7 @@
 
 #include "outputwriter_p.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 
 namespace {
@@ -23,6 +24,14 @@ QByteArray placeholder(const QString &path, const QString &description)
 {
     return QByteArrayLiteral("<ERROR reading ") + path.toUtf8() + QByteArrayLiteral(": ")
             + description.toUtf8() + QByteArrayLiteral(">\n");
+}
+
+// The machine, not the input, failed: the record would lie about the file.
+QString machineFault(const QString &path, const QString &reason)
+{
+    return QCoreApplication::translate("MainWindow",
+                                       "The system ran out of resources while reading %1: %2")
+            .arg(path, reason);
 }
 
 } // namespace
@@ -52,8 +61,13 @@ bool OutputWriter::writeRecord(const QString &path, bool withHeader)
 
     // One input object serves every record: it keeps the last folder open.
     InputFile &input = m_input;
-    if (!input.open(path))
+    if (!input.open(path)) {
+        if (input.machineFault()) {
+            m_error = machineFault(path, input.errorString());
+            return false;
+        }
         return append(placeholder(path, input.errorString())) && append(&LineFeed, 1);
+    }
     if (m_hasRefused && input.isFile(m_refusedDevice, m_refusedInode)) {
         input.close();
         m_refused = true;
@@ -66,6 +80,10 @@ bool OutputWriter::writeRecord(const QString &path, bool withHeader)
     if (!copied)
         return false;
 
+    if (copy.readFailed && input.machineFault()) {
+        m_error = machineFault(path, copy.readError);
+        return false;
+    }
     if (copy.readFailed) {
         // Keep what was read, then mark the record on a line of its own.
         if (copy.bytes > 0 && !endsLine(copy.last) && !append(&LineFeed, 1))

@@ -22,6 +22,9 @@ struct State
     QByteArray leaf;
     std::function<void()> afterLook;
     std::function<void()> afterCopy;
+    std::function<void(int)> afterCreate;
+    QByteArray failingLeaf;
+    int failure = 0;
     std::atomic<bool> watching { false };
     std::atomic<int> pipes { 0 };
 };
@@ -72,6 +75,33 @@ void opened(int fd, int flags)
     errno = saved;
 }
 
+void created(int fd, int flags)
+{
+    State &s = state();
+    if (fd < 0 || !s.watching || !((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE))
+        return;
+    std::function<void(int)> action;
+    {
+        const std::lock_guard lock(s.mutex);
+        action = std::exchange(s.afterCreate, {});
+    }
+    if (action) {
+        const int saved = errno;
+        action(fd);
+        errno = saved;
+    }
+}
+
+// The error an open of path is to fail with, or 0.
+int injected(const char *path)
+{
+    State &s = state();
+    if (!s.watching || !path)
+        return 0;
+    const std::lock_guard lock(s.mutex);
+    return s.failure != 0 && hasLeaf(path, s.failingLeaf) ? s.failure : 0;
+}
+
 int modeOf(int flags, va_list args)
 {
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
@@ -96,6 +126,23 @@ void SyscallShim::afterKernelCopy(std::function<void()> action)
     s.watching = true;
 }
 
+void SyscallShim::afterCreate(std::function<void(int fd)> action)
+{
+    State &s = state();
+    const std::lock_guard lock(s.mutex);
+    s.afterCreate = std::move(action);
+    s.watching = true;
+}
+
+void SyscallShim::failOpens(const QByteArray &leaf, int error)
+{
+    State &s = state();
+    const std::lock_guard lock(s.mutex);
+    s.failingLeaf = leaf;
+    s.failure = error;
+    s.watching = true;
+}
+
 int SyscallShim::pipesOpened()
 {
     return state().pipes;
@@ -108,6 +155,9 @@ void SyscallShim::reset()
     s.watching = false;
     s.afterLook = {};
     s.afterCopy = {};
+    s.afterCreate = {};
+    s.failingLeaf.clear();
+    s.failure = 0;
     s.pipes = 0;
 }
 
@@ -129,8 +179,13 @@ int open(const char *path, int flags, ...)
     va_start(args, flags);
     const int mode = modeOf(flags, args);
     va_end(args);
+    if (const int error = injected(path)) {
+        errno = error;
+        return -1;
+    }
     const int fd = next(path, flags, mode);
     opened(fd, flags);
+    created(fd, flags);
     looked(path);
     return fd;
 }
@@ -142,8 +197,13 @@ int openat(int folder, const char *path, int flags, ...)
     va_start(args, flags);
     const int mode = modeOf(flags, args);
     va_end(args);
+    if (const int error = injected(path)) {
+        errno = error;
+        return -1;
+    }
     const int fd = next(folder, path, flags, mode);
     opened(fd, flags);
+    created(fd, flags);
     looked(path);
     return fd;
 }

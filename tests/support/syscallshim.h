@@ -24,6 +24,14 @@ void afterFirstLook(const QByteArray &leaf, std::function<void()> action);
 // anything.
 void afterKernelCopy(std::function<void()> action);
 
+// Runs action once, right after the first open that made a file (named or
+// unnamed), with its descriptor.
+void afterCreate(std::function<void(int fd)> action);
+
+// Every open of a path whose last name is leaf fails with error, without
+// reaching the system, until reset().
+void failOpens(const QByteArray &leaf, int error);
+
 // How many opens for reading have opened a named pipe since the last
 // reset().
 int pipesOpened();
