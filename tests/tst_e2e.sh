@@ -174,7 +174,9 @@ log "program ended"
 PERSON
 
 start=$(date +%s.%N)
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/person.sh" "$work" "$prefix" "$home" "$outside" "$out" "$screenshot_out"
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that comes meanwhile (the program between two probes of xdotool).
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$work/person.sh" "$work" "$prefix" "$home" "$outside" "$out" "$screenshot_out"
 
 # What the build must have written: grouped by folder, then name (case
 # ignored), headers on.

@@ -50,7 +50,9 @@ kill -0 "\$app" || { echo "FAIL: the program ended by itself"; exit 1; }
 kill "\$app"
 wait "\$app" || true
 INNER
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/inner.sh"
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that comes meanwhile (the program between two probes of xdotool).
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$work/inner.sh"
 
 grep -q 'Icon (' "$work/icon.txt" || { echo "FAIL: the window carries no icon"; cat "$work/icon.txt"; exit 1; }
 # xprop draws each icon size as text art: a drawn bottle has dark cells.
