@@ -46,5 +46,7 @@ kill "$bus" 2>/dev/null || true
 exit "$status"
 SESSION
 
-TESSARO_TEST_SUPPORT=$here/support xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that comes meanwhile (the window manager after the bus launcher).
+TESSARO_TEST_SUPPORT=$here/support xvfb-run -a -s "-screen 0 1280x800x24 -noreset" dbus-run-session -- \
     bash "$work/session.sh" "$here/support/atspi_job.py" "$prefix/bin/tessaro" "$work"

@@ -32,22 +32,47 @@ cat > "$work/person.sh" <<'PERSON'
 set -euo pipefail
 work=$1; prefix=$2; home=$3; outside=$4; out=$5; shot_out=$6
 log() { echo "[$(date +%T.%N | cut -c1-12)] $*"; }
-# Waits for a window whose title matches, and prints its id.
-window() { timeout 20 xdotool search --sync --name "$1" | head -n 1; }
-# Takes a shot once the window has stopped changing: a slow build may still
-# be filling the browser or laying out when a step begins. A blinking caret
-# never settles, so after a few seconds the last shot is kept.
-shot() {
+# Waits for a window whose title matches and that is on screen, and prints its id.
+window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
+# Waits until no window on screen has a title that matches.
+closed() {
     local i
-    sleep 0.3
-    import -window "$wid" "$work/$1.png"
-    for i in $(seq 20); do
-        sleep 0.3
-        import -window "$wid" "$work/$1.next.png"
-        if [ "$(compare -metric AE "$work/$1.png" "$work/$1.next.png" null: 2>&1)" = 0 ]; then
+    for i in $(seq 200); do
+        xdotool search --onlyvisible --name "$1" >/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+snap() { import -window "$wid" "$1"; }
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# Takes a shot once the window has stopped changing: unchanged for longer
+# than a caret's blink (half a second), for a slow build may still be
+# filling the browser or laying out when a step begins. With a second name,
+# the window must first differ from that shot, taken before the input that
+# is to change it: only then has the program taken the input. Input that
+# changes nothing (the row sought is already selected) is given ten seconds;
+# a blinking caret never settles, so after ten seconds the last shot is kept.
+shot() {
+    local now=$work/$1.png next=$work/$1.next.png since deadline
+    snap "$now"
+    if [ -n "${2:-}" ]; then
+        deadline=$((SECONDS + 10))
+        while same "$now" "$work/$2.png" && [ "$SECONDS" -lt "$deadline" ]; do
+            sleep 0.1
+            snap "$now"
+        done
+    fi
+    since=$(date +%s%N)
+    deadline=$((SECONDS + 10))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.2
+        snap "$next"
+        if ! same "$now" "$next"; then
+            mv "$next" "$now"
+            since=$(date +%s%N)
+        elif [ $(( $(date +%s%N) - since )) -gt 600000000 ]; then
             return
         fi
-        mv "$work/$1.next.png" "$work/$1.png"
     done
 }
 # Bounding box (W H X Y) of what changed between two screenshots.
@@ -59,6 +84,7 @@ changed() {
 HOME="$home" LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=xcb "$prefix/bin/tessaro" &
 app=$!
 wid=$(window '^Tessaro$')
+[ -n "$wid" ] || { echo "FAIL: no window titled Tessaro"; exit 1; }
 log "window $wid: $(xdotool getwindowgeometry "$wid" | tr '\n' ' ')"
 eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT
 xdotool windowfocus --sync "$wid"
@@ -70,11 +96,11 @@ xdotool windowfocus --sync "$wid"
 #    means the window changed for another reason. Then the name is sought
 #    again from the last row and from the first: each time the change spans
 #    that row and notes.txt, so notes.txt is where the two spans meet.
-select_notes() {  # KEY NAME: prints W H X Y of what selecting notes.txt changed
+select_notes() {  # KEY NAME [SHOT_BEFORE_KEY]: prints W H X Y of what selecting notes.txt changed
     [ -z "$1" ] || xdotool key "$1"
-    shot "$2-before"
+    shot "$2-before" "${3:-}"
     xdotool type --delay 40 'notes'
-    shot "$2-after"
+    shot "$2-after" "$2-before"
     changed "$2-before" "$2-after"
 }
 one_row() { [ "$1" -gt 0 ] && [ "$2" -gt 0 ] && [ "$2" -le $((HEIGHT / 10)) ]; }
@@ -82,8 +108,8 @@ xdotool mousemove --window "$wid" $((WIDTH / 5)) $((HEIGHT * 4 / 5)) click 1
 read -r w h x y <<<"$(select_notes '' search)"
 if ! one_row "$w" "$h"; then
     log "typing a name changed ${w}x${h}+${x}+${y}, not one row; seeking it from both ends"
-    read -r w1 h1 x1 y1 <<<"$(select_notes End from-end)"
-    read -r w2 h2 x2 y2 <<<"$(select_notes Home from-home)"
+    read -r w1 h1 x1 y1 <<<"$(select_notes End from-end search-after)"
+    read -r w2 h2 x2 y2 <<<"$(select_notes Home from-home from-end-after)"
     if [ "$w1" -eq 0 ]; then w=$w2 h=$h2 x=$x2 y=$y2
     elif [ "$w2" -eq 0 ]; then w=$w1 h=$h1 x=$x1 y=$y1
     else
@@ -95,7 +121,6 @@ if ! one_row "$w" "$h"; then
 fi
 log "row of notes.txt at ${w}x${h}+${x}+${y}; double-click"
 xdotool mousemove --window "$wid" $((x + w / 4)) $((y + h / 2)) click --repeat 2 --delay 60 1
-sleep 0.3
 
 # 2. "Add from JSON…": two tabs on from the browser (the list, then the
 #    button); the dialog is typed into and confirmed from the keyboard.
@@ -107,23 +132,20 @@ log "JSON dialog $dialog"
 # not on the keyboard map races with xdotool's remapping of a spare key.
 xdotool type --delay 15 "[\"$outside/extra.txt\", \"$home/\\u00f1and\\u00fa.txt\", \"$home/windows.txt\", \"$home/sub/inner.txt\"]"
 xdotool key shift+Tab shift+Tab Return          # Cancel, then OK, pressed
-sleep 0.5
-if xdotool search --name '^Paste JSON array' >/dev/null; then
-    echo "FAIL: the JSON dialog is still open"; exit 1
-fi
+closed '^Paste JSON array' || { echo "FAIL: the JSON dialog is still open"; exit 1; }
 xdotool windowfocus --sync "$wid"
 
 # 3. "Include file path header" with a click: tab to "Group by folder",
 #    then once more; the focus frame moving down shows where the box is.
+shot on-json
 xdotool key Tab Tab Tab Tab Tab Tab            # Remove, Clear, folder, Browse, name, Group
-shot on-group
+shot on-group on-json
 xdotool key Tab                                # Include file path header
-shot on-header
+shot on-header on-group
 read -r w h x y <<<"$(changed on-group on-header)"
 [ "$w" -gt 0 ] || { echo "FAIL: focus did not move"; exit 1; }
 log "option rows at ${w}x${h}+${x}+${y}; click the lower one"
 xdotool mousemove --window "$wid" $((x + 12)) $((y + h * 3 / 4)) click 1
-sleep 0.3
 
 # 4. Output folder and name, typed; then "Build Output".
 xdotool key shift+Tab shift+Tab shift+Tab shift+Tab   # Group, name, Browse, folder
@@ -137,12 +159,11 @@ done_box=$(window '^Done')
 log "Done box $done_box: $(xdotool getwindowname "$done_box")"
 xdotool windowfocus --sync "$done_box"
 xdotool key Return
-sleep 0.5
-if xdotool search --name '^Done' >/dev/null; then echo "FAIL: the Done box is still open"; exit 1; fi
+closed '^Done' || { echo "FAIL: the Done box is still open"; exit 1; }
 if [ -n "$shot_out" ]; then
     xdotool windowfocus --sync "$wid"
-    sleep 0.5
-    import -window "$wid" "$shot_out"
+    shot built
+    cp "$work/built.png" "$shot_out"
 fi
 
 kill -0 "$app" || { echo "FAIL: the program is gone"; exit 1; }
@@ -153,7 +174,9 @@ log "program ended"
 PERSON
 
 start=$(date +%s.%N)
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/person.sh" "$work" "$prefix" "$home" "$outside" "$out" "$screenshot_out"
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that comes meanwhile (the program between two probes of xdotool).
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$work/person.sh" "$work" "$prefix" "$home" "$outside" "$out" "$screenshot_out"
 
 # What the build must have written: grouped by folder, then name (case
 # ignored), headers on.

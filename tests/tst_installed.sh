@@ -33,17 +33,26 @@ cat > "$work/inner.sh" <<INNER
 set -eu
 HOME="$work/home" LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "$prefix/bin/tessaro" &
 app=\$!
-wid=\$(timeout 30 xdotool search --sync --name '^Tessaro\$' | head -n 1)
+wid=\$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaro\$' | head -n 1)
 [ -n "\$wid" ] || { echo "FAIL: no window titled Tessaro"; exit 1; }
-sleep 1
-xprop -id "\$wid" _NET_WM_ICON > "$work/icon.txt"
+# The window is mapped before it is painted and may get its icon a moment
+# later: both are waited for (a hundred looks, a fifth of a second apart),
+# and what was last seen is what is checked.
+for _ in \$(seq 100); do
+    xprop -id "\$wid" _NET_WM_ICON > "$work/icon.txt" 2>&1 || true
+    import -window "\$wid" "$work/shot.png"
+    grep -q 'Icon (' "$work/icon.txt" \
+        && [ "\$(convert "$work/shot.png" -format '%k' info:)" -gt 16 ] && break
+    sleep 0.2
+done
 xprop -id "\$wid" WM_CLASS > "$work/class.txt"
-import -window "\$wid" "$work/shot.png"
 kill -0 "\$app" || { echo "FAIL: the program ended by itself"; exit 1; }
 kill "\$app"
 wait "\$app" || true
 INNER
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/inner.sh"
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that comes meanwhile (the program between two probes of xdotool).
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$work/inner.sh"
 
 grep -q 'Icon (' "$work/icon.txt" || { echo "FAIL: the window carries no icon"; cat "$work/icon.txt"; exit 1; }
 # xprop draws each icon size as text art: a drawn bottle has dark cells.

@@ -197,7 +197,9 @@ void tst_Scale::tabShowsEveryControl()
     while (!visited.contains(QApplication::focusWidget()) && visited.size() < 40) {
         QWidget *now = QApplication::focusWidget();
         visited.append(now);
-        QVERIFY2(shown(now), qPrintable(describe(now)));
+        // A view lays out its rows, and so places its current one, only
+        // after it has taken the focus.
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(now), qPrintable(describe(now)), 5000);
         if (now == buildButton) {
             // The progress bar shares the row: its height and enough of its
             // width to read it.

@@ -81,7 +81,9 @@ for size in 1366x768:2 1024x600:1.5 640x480:1.5 1920x1080:1 1920x1080:1.25 1920x
     home=$work/home-$name
     mkdir -p "$home"
     echo "== $screen at scale $scale"
-    TESSARO_TEST_SUPPORT=$here/support xvfb-run -a -s "-screen 0 ${screen}x24" \
+    # -noreset: an X server that resets when its last client leaves refuses
+    # a client that comes meanwhile (the window manager after a probe).
+    TESSARO_TEST_SUPPORT=$here/support xvfb-run -a -s "-screen 0 ${screen}x24 -noreset" \
         bash "$work/display.sh" "$prefix" "$tst_scale" "$home" "$scale" "$name" "$shots" \
         "$here/data/lsan-x11.supp" \
         || failed=1

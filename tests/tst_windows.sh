@@ -115,7 +115,7 @@ trap 'status=$?; echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with $status"
 deploy=$1; installer=$2; drive_c=$3; out=$4; shots=$5; check_notices=$6
 fail() { echo "FAIL: $*"; exit 1; }
 log() { echo "[$(date +%T)] $*"; }
-window() { timeout 60 xdotool search --sync --name "$1" | head -n 1; }
+window() { timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
 # Wine sets the icon a moment after the window maps.
 has_icon() {
     for _ in $(seq 50); do
@@ -124,14 +124,84 @@ has_icon() {
     done
     return 1
 }
-# Wine takes a click only with a pause between press and release.
+# Wine takes a click only with a pause between press and release, as a
+# hand makes it: the pause is the click's own, not a wait for the program.
 click_at() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.3
+    xdotool mousemove --sync "$1" "$2"
     xdotool mousedown 1
     sleep 0.15
     xdotool mouseup 1
 }
+# Waits until the keyboard goes to window $1 (Wine gives it a moment after
+# the window shows or a dialog over it closes).
+has_focus() {
+    local _
+    for _ in $(seq 300); do
+        [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Gives window $1 the keyboard, and waits until it has it.
+focus_on() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    has_focus "$1" || fail "the keyboard never went to window $1 ($(xdotool getwindowname "$1" 2>/dev/null))"
+}
+# Waits until no window on screen has a title that matches.
+closed() {
+    local _
+    for _ in $(seq 300); do
+        xdotool search --onlyvisible --name "$1" >/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# A picture of the screen where window $1 is, into $2.
+shoot_window() {
+    local G_X G_Y G_WIDTH G_HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/G_/')"
+    import -window root -crop "${G_WIDTH}x${G_HEIGHT}+${G_X}+${G_Y}" +repage "$2"
+}
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# Alike but for a caret, which blinks: a few dozen pixels.
+alike() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" -le 64 ] 2>/dev/null; }
+# Whether two pictures of the installer show the same picture down their
+# left side (the welcome and the finish page do).
+same_side() {
+    convert "$1" -crop 100x200+10+40 +repage "$pictures/side-1.png"
+    convert "$2" -crop 100x200+10+40 +repage "$pictures/side-2.png"
+    [ "$(compare -metric AE -fuzz 10% "$pictures/side-1.png" "$pictures/side-2.png" null: 2>&1)" -le 200 ] \
+        2>/dev/null
+}
+# Waits until window $1 is drawn (more than a few colours) and has stopped
+# changing, but for a blinking caret, for longer than the caret's blink (half
+# a second), and leaves its picture in $2. With a picture $3, the window must
+# first differ from it: the input just sent has been taken. After thirty
+# seconds the last picture is kept.
+settled() {
+    local wid=$1 now=$2 before=${3:-} next=$pictures/next.png since deadline=$((SECONDS + 30))
+    shoot_window "$wid" "$now"
+    while [ "$SECONDS" -lt "$deadline" ] && [ -n "$before" ] && same "$now" "$before"; do
+        sleep 0.1
+        shoot_window "$wid" "$now"
+    done
+    since=$(date +%s%N)
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.2
+        shoot_window "$wid" "$next"
+        if ! alike "$now" "$next" || [ "$(convert "$next" -format '%k' info:)" -le 16 ]; then
+            mv "$next" "$now"
+            since=$(date +%s%N)
+        elif [ $(( $(date +%s%N) - since )) -gt 600000000 ]; then
+            rm -f "$next"
+            return 0
+        fi
+    done
+    rm -f "$next"
+}
+# Pictures the steps wait on.
+pictures=$(dirname "$deploy")/pictures
+rm -rf "$pictures" && mkdir -p "$pictures"
 # Under this Wine, Qt's GDI font engine leaves line-edit text unpainted; Wine
 # passes no QT_* variable on, so the font engine is chosen on the command line.
 platform=(-platform windows:fontengine=freetype)
@@ -166,53 +236,40 @@ bash "$check_notices" "$program" || fail "the installed folder lacks notices"
 build_through_window() {
     local out=$1 filled=$2 built=$3
     shift 3
-    shoot() { import -window root -crop "${WIDTH}x${HEIGHT}+${W_X}+${W_Y}" +repage "$1"; }
     wine 'C:\Program Files\Tessaro\tessaro.exe' "${platform[@]}" "$@" >/dev/null 2>>"$loads" &
     wid=$(window '^Tessaro$') || fail "the installed program shows no window"
     has_icon "$wid" || fail "the installed program's window has no icon"
     eval "$(xdotool getwindowgeometry --shell "$wid")"   # WIDTH, HEIGHT
     log "installed program: window $wid, ${WIDTH}x${HEIGHT}, with an icon"
-    xdotool windowfocus --sync "$wid" || true
-    sleep 1
+    focus_on "$wid"
+    settled "$wid" "$pictures/shown.png"
     # The empty lower part of the browser takes the keyboard; two tabs on is
     # "Add from JSON…".
     eval "$(xdotool getwindowgeometry --shell "$wid" | sed 's/^/W_/')"
     click_at $((W_X + WIDTH / 5)) $((W_Y + HEIGHT * 4 / 5))
-    sleep 0.5
     xdotool key Tab Tab space
     dialog=$(window '^Paste JSON array') || fail "no JSON dialog"
-    xdotool windowfocus --sync "$dialog" || true
-    sleep 0.5
+    focus_on "$dialog"
+    settled "$dialog" "$pictures/dialog.png"
     xdotool type --delay 20 '["C:/tessaro-e2e/notes.txt", "C:/tessaro-e2e/\u00f1and\u00fa.txt", "C:/tessaro-e2e/windows.txt"]'
-    # OK is the left of the two buttons in the dialog's lower right corner.
-    eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D_/')"
-    # The first click may only bring the pointer into the dialog.
-    for _ in 1 2 3; do
-        click_at $((D_X + D_WIDTH - 130)) $((D_Y + D_HEIGHT - 22))
-        sleep 1
-        xdotool search --name '^Paste JSON array' >/dev/null || break
-    done
-    xdotool search --name '^Paste JSON array' >/dev/null && fail "the JSON dialog is still open"
-    xdotool windowfocus --sync "$wid" || true
-    sleep 0.5
+    xdotool key Tab Return                         # OK, pressed
+    closed '^Paste JSON array' || fail "the JSON dialog is still open"
+    focus_on "$wid"
     xdotool key Tab Tab Tab ctrl+a                 # Remove, Clear, output folder
     xdotool type --delay 20 "$out"
     xdotool key Tab Tab ctrl+a                     # Browse, output name
     xdotool type --delay 20 'joined.txt'
-    sleep 0.5
-    [ -z "$filled" ] || shoot "$filled"
-    xdotool key Tab Tab Tab space                  # Group, Include, Build Output
+    # Off the name field, whose caret blinks, for a picture that settles.
+    xdotool key Tab                                # Group
+    settled "$wid" "$pictures/filled.png" "$pictures/shown.png"
+    [ -z "$filled" ] || cp "$pictures/filled.png" "$filled"
+    xdotool key Tab Tab space                      # Include, Build Output
     done_box=$(window '^Done') || fail "no Done box"
     log "Done box: $(xdotool getwindowname "$done_box")"
-    xdotool windowfocus --sync "$done_box" || true
+    focus_on "$done_box"
     xdotool key Return
-    for _ in $(seq 20); do
-        xdotool search --name '^Done' >/dev/null || break
-        sleep 0.5
-    done
-    xdotool search --name '^Done' >/dev/null && fail "the Done box is still open"
-    sleep 0.5
-    shoot "$built"
+    closed '^Done' || fail "the Done box is still open"
+    settled "$wid" "$built" "$pictures/filled.png"
     wineserver -k; wineserver -w || true
 }
 
@@ -251,23 +308,32 @@ log "uninstalled: nothing left in Program Files, no shortcut, not listed"
 if [ -n "$shots" ]; then
     wineboot -i >/dev/null 2>&1
     wine "$installer" >/dev/null 2>&1 &
+    # Each page is photographed once it differs from the page before and
+    # has settled (its texts and pictures are drawn a moment after it).
+    previous=
     for page in welcome licence folder start-menu finish; do
         setup=$(window '^Tessaro.* Setup') || fail "no installer window on the $page page"
-        xdotool windowfocus --sync "$setup" || true
-        # The pages' texts and pictures are drawn a moment after the page.
-        sleep 2
-        eval "$(xdotool getwindowgeometry --shell "$setup" | sed 's/^/S_/')"
-        import -window root -crop "${S_WIDTH}x${S_HEIGHT}+${S_X}+${S_Y}" +repage \
-            "$shots/installer-$page.png"
+        focus_on "$setup"
+        if [ "$page" = finish ]; then
+            # Installing takes the files page by itself on to the finish
+            # page, which shows the welcome page's picture down its side.
+            for _ in $(seq 600); do
+                shoot_window "$setup" "$pictures/installer.png"
+                same_side "$pictures/installer.png" "$shots/installer-welcome.png" && break
+                sleep 0.1
+            done
+            same_side "$pictures/installer.png" "$shots/installer-welcome.png" \
+                || fail "the installer never reached its finish page"
+        fi
+        settled "$setup" "$shots/installer-$page.png" "$previous"
         log "installer: $page page photographed"
         [ "$page" = finish ] && break
+        previous=$shots/installer-$page.png
         xdotool key Return
-        # Installing takes the files page by itself on to the finish page.
-        [ "$page" = start-menu ] && sleep 8
     done
     # Finish; a program it starts ends with the Wine server.
     xdotool key Return
-    sleep 2
+    closed '^Tessaro.* Setup' || fail "the installer did not close"
     wineserver -k; wineserver -w || true
     wineboot -i >/dev/null 2>&1
     wine 'C:\Program Files\Tessaro\Uninstall.exe' /S
@@ -285,7 +351,9 @@ printf 'first note\nsecond line\n' > "$e2e/notes.txt"
 printf 'ma\xc3\xb1ana sin salto' > "$e2e/ñandú.txt"
 printf 'windows\r\nline ends\r\n' > "$e2e/windows.txt"
 
-xvfb-run -a -s "-screen 0 1280x800x24" \
+# -noreset: an X server that resets when its last client leaves refuses a
+# client that comes meanwhile (the program between two probes of xdotool).
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
     bash "$win_build/user.sh" "$deploy" "$installer" "$drive_c" 'C:\tessaro-e2e\out' "$shots" \
     "$check_notices"
 wineserver -w 2>/dev/null || true

@@ -193,12 +193,6 @@ forky sh -c '
 ls -l "$work/package"
 stage "the deploy folder, the installer and the .zip"
 
-# Driven by synthetic keys and clicks under Wine on a virtual X server, this
-# check has once failed without a word in a step that passed on every
-# rerun; a second failure is a fault.
-if ! bash "$here/tests/tst_windows.sh" "$work"; then
-    echo "windows: the installed program's check failed; once more, to tell a hiccup of Wine or X from a fault" >&2
-    bash "$here/tests/tst_windows.sh" "$work"
-fi
+bash "$here/tests/tst_windows.sh" "$work"
 stage "the installed program"
 echo "windows: done in $(( $(date +%s) - started )) s"

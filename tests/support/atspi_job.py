@@ -95,14 +95,16 @@ def wait_for(what, probe, timeout=20):
     return None
 
 
+# Input is sent and not waited for: the program takes it in order, and each
+# step waits for what the input is to change (a focus, a window, a row).
 def keys(*names):
     subprocess.run(["xdotool", "key", "--delay", "80", *names], check=True)
-    pump(0.4)
+    pump(0)
 
 
 def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "15", text], check=True)
-    pump(0.3)
+    pump(0)
 
 
 def application():
@@ -166,11 +168,26 @@ def expect_focus(name):
         pump(0.1)
 
 
+def focused_name():
+    node = focused()
+    return node.name if node is not None else None
+
+
+def tab(key="Tab"):
+    """Moves the focus with KEY (Tab or shift+Tab), and waits until it has
+    left the control it was on: the next key then starts from the next
+    control."""
+    before = focused_name()
+    keys(key)
+    wait_for(f"the focus to move on from “{before}”",
+             lambda: focused_name() not in (None, before))
+
+
 def tab_to(name):
     for _ in range(len(CONTROLS) + 2):
         if focused_is(name):
             return
-        keys("Tab")
+        tab()
     expect_focus(name)
 
 
@@ -192,11 +209,12 @@ def announces(app):
 
 
 def expect_announced(app, text):
-    """The last command was announced once, politely, as text."""
+    """The last command was announced once, politely, as text. A second
+    announcement of a command comes before the next command's, and is seen
+    there (or, after the last, at the end of the job)."""
     if not announces(app):
         return
-    wait_for(f"the announcement “{text}”", lambda: announced)
-    pump(0.3)
+    wait_for(f"the announcement “{text}”", lambda: any(a[0] == text for a in announced))
     check(announced == [(text, POLITE)], f"announced {announced}, not “{text}”, politely")
     announced.clear()
 
@@ -220,17 +238,15 @@ def main():
     app_process = subprocess.Popen([program], env=env)
     try:
         frame = wait_for("the window on the AT-SPI bus", lambda: window("Tessaro"))
-        # The window manager activates a new window, but on a busy machine it
-        # may be asked before the window is mapped; then it is asked again.
-        for attempt in range(3):
-            end = time.monotonic() + 5
-            while time.monotonic() < end and not state(frame, pyatspi.STATE_ACTIVE):
-                pump(0.1)
-            if state(frame, pyatspi.STATE_ACTIVE):
-                break
-            subprocess.run(["xdotool", "search", "--name", "^Tessaro$", "windowactivate"],
-                           check=False)
-        check(state(frame, pyatspi.STATE_ACTIVE), "the window never became active")
+        # The program asks the window manager to activate its window, which
+        # a busy machine may deliver before the window is mapped, and then it
+        # goes unheard. So the window is activated here once it is on screen,
+        # and the window manager is waited for until it has done so.
+        activated = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
+                                    "--limit", "1", "--name", "^Tessaro$", "windowactivate",
+                                    "--sync"], check=False)
+        check(activated.returncode == 0, "the window manager never activated the window")
+        wait_for("the window active", lambda: state(frame, pyatspi.STATE_ACTIVE))
         run_job(frame)
     finally:
         app_process.terminate()
@@ -252,13 +268,13 @@ def run_job(frame):
     log("both fields labelled by their labels")
 
     # 3. Tab walks the controls in the same order.
-    keys("Tab")
-    start = wait_for("a focused control", focused).name
+    tab()
+    start = focused_name()
     names = [name for _, name in CONTROLS]
     check(start in names, f"Tab reached “{start}”, not a control")
     at = names.index(start)
     for step in range(1, len(names) + 1):
-        keys("Tab")
+        tab()
         expect_focus(names[(at + step) % len(names)])
     log("Tab walks the controls in reading order")
 
@@ -291,7 +307,7 @@ def run_job(frame):
 
     # 5. Delete right after tabbing into the list removes the cursor row, and
     #    the next row becomes the selected one.
-    keys("shift+Tab")
+    tab("shift+Tab")
     expect_focus("Files to join")
     keys("Delete")
     rows = wait_for("two rows", lambda: len(list_rows(frame)) == 2 and list_rows(frame))
@@ -301,7 +317,7 @@ def run_job(frame):
     expect_announced(app, "Files removed: 1. Files left: 2.")
 
     # 6. Enter in the browser adds the file typed to.
-    keys("shift+Tab")
+    tab("shift+Tab")
     expect_focus("File browser")
     type_text("notes")
     keys("Return")
@@ -317,6 +333,8 @@ def run_job(frame):
     type_text("joined.txt")
     tab_to("Include file path header")
     keys("space")
+    wait_for("the header option checked",
+             lambda: (node := focused()) is not None and state(node, pyatspi.STATE_CHECKED))
     tab_to("Build Output")
     keys("Return")
     done = wait_for("the Done box", lambda: window("Done"))
@@ -330,6 +348,8 @@ def run_job(frame):
         log(f"Qt {app.get_toolkit_version()} sends no announcements")
     keys("Return")
     wait_for("the Done box to close", lambda: window("Done") is None)
+    if announces(app):
+        check(announced == [], f"announced afterwards: {announced}")
 
     with open(os.path.join(out, "joined.txt"), "rb") as f:
         written = f.read()

@@ -7,18 +7,23 @@
 # focus is lost when a message box closes.
 
 # Starts openbox and waits until it manages the display. Says FAIL, with
-# what openbox said, and returns 1 if it never does.
+# what openbox said, and returns 1 if it ends or never does. The X server
+# must run with -noreset: one that resets when its last client leaves (a
+# bus launcher, a probe) refuses a client that comes meanwhile.
 start_window_manager() {
     wm_log=$(mktemp)
     _start_openbox
     for _ in $(seq 200); do
         _openbox_up && return 0
-        # A window manager that gave up while the display was starting goes again.
-        kill -0 "$wm" 2>/dev/null || _start_openbox
+        kill -0 "$wm" 2>/dev/null || break
         sleep 0.1
     done
     _openbox_up && return 0
-    echo "FAIL: openbox never managed the display"
+    if kill -0 "$wm" 2>/dev/null; then
+        echo "FAIL: openbox never managed the display"
+    else
+        echo "FAIL: openbox ended before it managed the display"
+    fi
     window_manager_said
     return 1
 }
