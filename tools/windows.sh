@@ -167,7 +167,7 @@ rm -rf "$WINEPREFIX"
 
 status=0
 # A new prefix of this Wine says Windows 7; Qt 6 is made for Windows 10 on.
-xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" sh -c '
     wineboot -i >/dev/null 2>&1
     wine winecfg /v win10 >/dev/null 2>&1
     ctest --test-dir "$1" --output-on-failure -j 2
