@@ -376,7 +376,9 @@ void tst_I18n::windowLanguage()
         ModalAnswerer answerer;
         answerer.queue(ModalAnswerer::typeText(u"{\"paths\": []}"_s));
         TestHelpers::invoke(&window, "onAddFromJson");
-        QCOMPARE(answerer.seen().size(), 2);
+        // The dialog opens again after the box, for the text to be mended.
+        QCOMPARE(answerer.seen().size(), 3);
+        QCOMPARE(answerer.seen().at(2).title, tr("Paste JSON array"));
         QCOMPARE(answerer.seen().at(0).title, tr("Paste JSON array"));
         QCOMPARE(answerer.seen().at(0).text,
                  tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"));

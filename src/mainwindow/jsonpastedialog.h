@@ -16,8 +16,10 @@ class JsonPasteDialog : public QInputDialog
 public:
     explicit JsonPasteDialog(QWidget *parent);
 
-    // Shows the dialog; false when it was cancelled.
-    static bool ask(QWidget *parent, QString *text);
+    // Shows the dialog with the given text, the cursor at the given place
+    // in it, and reads back what the field then holds, every character as
+    // it was typed; false when it was cancelled.
+    static bool ask(QWidget *parent, QString *text, qsizetype cursorAt = 0);
 };
 
 #endif // JSONPASTEDIALOG_H

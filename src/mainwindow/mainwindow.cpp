@@ -255,23 +255,31 @@ void MainWindow::onAddSelectedFromBrowser()
 
 void MainWindow::onAddFromJson()
 {
+    // After the box that says what is wrong, the dialog opens again with
+    // the text as it was, so that a list typed by hand can be mended.
     QString text;
-    if (!JsonPasteDialog::ask(this, &text) || text.trimmed().isEmpty())
+    qsizetype cursorAt = 0;
+    for (;;) {
+        if (!JsonPasteDialog::ask(this, &text, cursorAt) || text.trimmed().isEmpty())
+            return;
+        const JsonPaths json = JsonPaths::parse(text);
+        switch (json.problem()) {
+        case JsonPaths::Problem::NotJson:
+            QMessageBox::critical(this, tr("Invalid JSON"), json.errorString(), QMessageBox::Ok);
+            cursorAt = json.errorPosition();
+            continue;
+        case JsonPaths::Problem::WrongShape:
+            QMessageBox::critical(this, tr("Invalid JSON"),
+                                  tr("Must be an array of paths or {\"files\": [...]}."),
+                                  QMessageBox::Ok);
+            cursorAt = 0;
+            continue;
+        case JsonPaths::Problem::None:
+            break;
+        }
+        addToList(this, fileList, json.paths());
         return;
-    const JsonPaths json = JsonPaths::parse(text);
-    switch (json.problem()) {
-    case JsonPaths::Problem::NotJson:
-        QMessageBox::critical(this, tr("Invalid JSON"), json.errorString(), QMessageBox::Ok);
-        return;
-    case JsonPaths::Problem::WrongShape:
-        QMessageBox::critical(this, tr("Invalid JSON"),
-                              tr("Must be an array of paths or {\"files\": [...]}."),
-                              QMessageBox::Ok);
-        return;
-    case JsonPaths::Problem::None:
-        break;
     }
-    addToList(this, fileList, json.paths());
 }
 
 void MainWindow::onRemoveSelected()
