@@ -483,9 +483,10 @@ qsizetype selectedCount(const FileListWidget *list)
     return count;
 }
 
-// Ctrl+Up, Ctrl+Down and then Delete on the same selection, for a block, for
-// rows spread over the whole list and for every row but one: a move should
-// cost about what taking the same rows out does.
+// Ctrl+Up, Ctrl+Down and then Delete on the same selection, for one row, a
+// block of ten, a block of half the rows, rows spread over the whole list
+// and every row but one: a move should cost about what taking the same
+// rows out does.
 void ScaleBench::runMoves(MainWindow &window, FileListWidget *list)
 {
     const int n = int(m_paths.size());
@@ -499,6 +500,10 @@ void ScaleBench::runMoves(MainWindow &window, FileListWidget *list)
         std::function<QItemSelection()> selection;
     };
     const QList<Shape> shapes {
+        { u"one row in the middle"_s,
+          [&] { return QItemSelection(model->index(n / 2, 0), model->index(n / 2, 0)); } },
+        { u"a block of 10 rows in the middle"_s,
+          [&] { return QItemSelection(model->index(n / 2, 0), model->index(n / 2 + 9, 0)); } },
         { u"a middle half"_s,
           [&] {
               return QItemSelection(model->index(n / 4, 0), model->index(n / 4 + n / 2 - 1, 0));
