@@ -252,6 +252,7 @@ private:
     void runOnce(int run, const QStringList &only);
     void runMoves(MainWindow &window, FileListWidget *list);
     void runPaste(MainWindow &window, FileListWidget *list);
+    void runTyping(MainWindow &window);
     double memoryPerRow();
 
     QStringList m_paths;
@@ -454,6 +455,8 @@ void ScaleBench::runOnce(int run, const QStringList &only)
         runMoves(window, list);
     if (only.contains(u"paste"_s))
         runPaste(window, list);
+    if (only.contains(u"typing"_s))
+        runTyping(window);
 
     timed(
             u"select a middle half (Shift-range)"_s, {},
@@ -592,6 +595,36 @@ void ScaleBench::runPaste(MainWindow &window, FileListWidget *list)
         if (list->count() != m_paths.size())
             qWarning("the paste added %d rows of %d", int(list->count()), int(m_paths.size()));
     }
+}
+
+// A key typed into the JSON field while it holds 300 000 lines, each key
+// until the dialog is idle again.
+void ScaleBench::runTyping(MainWindow &window)
+{
+    QString text = u"[\n"_s;
+    for (int line = 0; line < 300000; ++line) {
+        text += u"  \""_s + m_paths.at(line % m_paths.size()) + u"\",\n"_s;
+    }
+    text += u"  \"\"\n]"_s;
+    QList<double> keys;
+    QTimer::singleShot(0, &window, [&] {
+        auto *dialog = dynamic_cast<JsonPasteDialog *>(QApplication::activeModalWidget());
+        auto *field = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
+        if (!field) {
+            qWarning("no JSON dialog");
+            return;
+        }
+        field->setPlainText(text);
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        waitIdle();
+        for (int key = 0; key < 9; ++key)
+            keys.append(untilIdle([&] { QTest::keyClick(field, Qt::Key_X); }));
+        dialog->reject();
+    });
+    TestHelpers::invoke(&window, "onAddFromJson");
+    waitIdle();
+    figure(u"a key typed into the JSON field holding 300 000 lines"_s).tessaro.append(median(keys));
 }
 
 void ScaleBench::print() const
@@ -750,12 +783,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption perFolderOption(u"per-folder"_s, u"Files per folder."_s, u"n"_s,
                                              u"100"_s);
     const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s, u"3"_s);
-    const QCommandLineOption onlyOption(u"only"_s,
-                                        u"Parts to run besides the list commands: build, "
-                                        u"memory, moves (Ctrl+Up, Ctrl+Down and Delete on "
-                                        u"three selections), paste (the paths into the JSON "
-                                        u"dialog)."_s,
-                                        u"list"_s, u"build,memory"_s);
+    const QCommandLineOption onlyOption(
+            u"only"_s,
+            u"Parts to run besides the list commands: build, "
+            u"memory, moves (Ctrl+Up, Ctrl+Down and Delete on "
+            u"three selections), paste (the paths into the JSON "
+            u"dialog), typing (a key into the JSON field holding 300 000 lines)."_s,
+            u"list"_s, u"build,memory"_s);
     const QCommandLineOption soakOption(u"soak"_s,
                                         u"Instead of timing, run this many builds in a row "
                                         u"and print descriptors and memory every 100."_s,

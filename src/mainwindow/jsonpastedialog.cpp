@@ -28,6 +28,11 @@ JsonPasteDialog::JsonPasteDialog(QWidget *parent)
     if (!field)
         return;
     field->setTabChangesFocus(true);
+    // The dialog copies the field's whole text into its text value on
+    // every change, which for a pasted list of megabytes makes each key
+    // typed take a large part of a second; the text is read from the field
+    // once, when the dialog is accepted (ask()).
+    disconnect(field, &QPlainTextEdit::textChanged, this, nullptr);
     new JsonFieldPaste(field);
     field->setAccessibleName(QCoreApplication::translate("MainWindow", "JSON array of paths"));
     field->setAccessibleDescription(labelText());

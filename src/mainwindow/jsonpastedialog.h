@@ -10,7 +10,8 @@
 
 // The dialog of QInputDialog::getMultiLineText(), with its field named for
 // screen readers (the example above it as the description) and left with
-// Tab like every other field.
+// Tab like every other field. Its text is read from the field (ask()), not
+// from the dialog's text value, which is set only by setTextValue().
 class JsonPasteDialog : public QInputDialog
 {
 public:
