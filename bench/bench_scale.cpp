@@ -566,6 +566,11 @@ void ScaleBench::runPaste(MainWindow &window, FileListWidget *list)
     };
     for (const auto &[name, text] :
          { std::pair { u"one line"_s, oneLine }, std::pair { u"one path a line"_s, lines } }) {
+        // The floor: the same paths added as from the browser, until the
+        // rows are painted.
+        list->clear();
+        waitIdle();
+        const double browserAdd = untilIdle([&] { addFilesToList(list, m_paths); });
         list->clear();
         waitIdle();
         QGuiApplication::clipboard()->setText(text);
@@ -592,6 +597,10 @@ void ScaleBench::runPaste(MainWindow &window, FileListWidget *list)
                 u"%1 paths, %2 (%3 MB)"_s.arg(m_paths.size()).arg(name, megabytes(text));
         figure(u"paste "_s + what).tessaro.append(pasted);
         figure(u"OK: add the pasted "_s + what).tessaro.append(added);
+        Figure &whole = figure(u"Add from JSON, paste to rows painted, "_s + name,
+                               u"the same add as from the browser"_s);
+        whole.tessaro.append(pasted + added);
+        whole.floor.append(browserAdd);
         if (list->count() != m_paths.size())
             qWarning("the paste added %d rows of %d", int(list->count()), int(m_paths.size()));
     }

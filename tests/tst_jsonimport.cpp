@@ -310,13 +310,15 @@ void tst_JsonImport::hundredThousandPaths()
             QVERIFY(field);
             field->setFocus();
             QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-            // The same document, one element to a line: a field lays out a
-            // line of megabytes for seconds.
+            // The same document in lines of about a thousand characters: a
+            // field lays out a line of megabytes for seconds, and takes a
+            // second to put in a hundred thousand short ones.
             const QString inField = field->toPlainText();
             const QStringList lines = inField.split(u'\n');
-            QCOMPARE(lines.size(), 100000);
+            QVERIFY(lines.size() > 1000);
+            QVERIFY(lines.size() < 10000);
             QVERIFY(std::all_of(lines.cbegin(), lines.cend(),
-                                [](const QString &line) { return line.size() < 200; }));
+                                [](const QString &line) { return line.size() < 1200; }));
             QCOMPARE(QString(inField).remove(u'\n'), text);
             pasted = true;
             modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -371,11 +373,15 @@ void tst_JsonImport::longLinesBrokenBetweenElements_data()
 
     const QString padding(10000, u'x');
     QTest::newRow("short lines stay") << u"[\"a,b\",\n\"c\"]"_s << u"[\"a,b\",\n\"c\"]"_s;
+    const QString path(600, u'p');
     QTest::newRow("a long array") << u"[\"%1\",\"b\",\"c\"]"_s.arg(padding)
-                                  << u"[\"%1\",\n\"b\",\n\"c\"]"_s.arg(padding);
+                                  << u"[\"%1\",\n\"b\",\"c\"]"_s.arg(padding);
+    QTest::newRow("lines of a thousand characters")
+            << u"[\"%1\",\"%2\",\"%2\",\"%2\",\"%2\",\"%2\"]"_s.arg(padding, path)
+            << u"[\"%1\",\n\"%2\",\"%2\",\n\"%2\",\"%2\",\n\"%2\"]"_s.arg(padding, path);
     QTest::newRow("commas and escaped quotes in strings")
             << u"{\"files\":[\"%1,\\\",y\",\"\\\\\",1]}"_s.arg(padding)
-            << u"{\"files\":[\"%1,\\\",y\",\n\"\\\\\",\n1]}"_s.arg(padding);
+            << u"{\"files\":[\"%1,\\\",y\",\n\"\\\\\",1]}"_s.arg(padding);
     QTest::newRow("not JSON, no commas") << padding << padding;
 }
 

@@ -27,6 +27,11 @@ namespace {
 
 // Characters of one line that a field lays out and paints without delay.
 constexpr qsizetype LongLine = 10000;
+// The length a long line is broken into: each line is a block of the
+// field's text, and a hundred thousand of them take the field a second to
+// put in, where lines of a thousand characters are laid out and painted
+// as quickly as short ones.
+constexpr qsizetype ShortLine = 1000;
 
 bool hasLongLine(const QString &text)
 {
@@ -93,9 +98,10 @@ QString JsonFieldPaste::withShortLines(const QString &text)
     if (!hasLongLine(text))
         return text;
     QString result;
-    result.reserve(text.size() + text.size() / 32);
+    result.reserve(text.size() + text.size() / 256);
     bool inString = false;
     bool escaped = false;
+    qsizetype lineStart = 0;
     for (const QChar c : text) {
         result.append(c);
         if (escaped) {
@@ -107,8 +113,11 @@ QString JsonFieldPaste::withShortLines(const QString &text)
                 inString = false;
         } else if (c == u'"') {
             inString = true;
-        } else if (c == u',') {
+        } else if (c == u'\n') {
+            lineStart = result.size();
+        } else if (c == u',' && result.size() - lineStart >= ShortLine) {
             result.append(u'\n');
+            lineStart = result.size();
         }
     }
     return result;

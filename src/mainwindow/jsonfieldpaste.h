@@ -18,8 +18,9 @@ QT_END_NAMESPACE
 // A text field lays out each line whole, and one line of some megabytes,
 // as a compact JSON writer puts a long list of paths, takes seconds to lay
 // out and as long again to paint. Text pasted or dropped into the field
-// with a line that long goes in with a line break after every comma
-// between the elements, which JSON reads as the same document.
+// with a line that long goes in with a line break after the first comma
+// between elements once a line has reached a thousand characters, which
+// JSON reads as the same document.
 //
 // A text field also holds a paragraph separator (U+2029) and the two
 // characters that mark a frame as the break between two lines, which
@@ -41,9 +42,9 @@ public:
     // as its JSON escape.
     static QString holdable(const QString &text);
 
-    // The text with a line break after every comma outside a string, when
-    // it has a line longer than a field lays out quickly; otherwise the
-    // text as it is.
+    // The text with a line break after the first comma outside a string
+    // once a line has reached a thousand characters, when it has a line
+    // longer than a field lays out quickly; otherwise the text as it is.
     static QString withShortLines(const QString &text);
 
 protected:
