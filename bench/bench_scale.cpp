@@ -551,6 +551,15 @@ void ScaleBench::runMoves(MainWindow &window, FileListWidget *list)
     waitIdle();
 }
 
+// The JSON dialog that "Add from JSON…" opened, or null with a warning.
+JsonPasteDialog *openJsonDialog()
+{
+    auto *dialog = dynamic_cast<JsonPasteDialog *>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->findChild<QPlainTextEdit *>())
+        qWarning("no JSON dialog");
+    return dialog;
+}
+
 // The paths pasted into the JSON dialog as one line (as a compact JSON
 // writer puts them) and one to a line, each until the dialog is idle again,
 // and then added with OK until the window is idle.
@@ -577,12 +586,10 @@ void ScaleBench::runPaste(MainWindow &window, FileListWidget *list)
         std::chrono::steady_clock::time_point accepted;
         double pasted = -1;
         QTimer::singleShot(0, &window, [&] {
-            auto *dialog = dynamic_cast<JsonPasteDialog *>(QApplication::activeModalWidget());
+            auto *dialog = openJsonDialog();
             auto *field = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
-            if (!field) {
-                qWarning("no JSON dialog");
+            if (!field)
                 return;
-            }
             field->setFocus();
             waitIdle();
             pasted = untilIdle([&] { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); });
@@ -617,12 +624,10 @@ void ScaleBench::runTyping(MainWindow &window)
     text += u"  \"\"\n]"_s;
     QList<double> keys;
     QTimer::singleShot(0, &window, [&] {
-        auto *dialog = dynamic_cast<JsonPasteDialog *>(QApplication::activeModalWidget());
+        auto *dialog = openJsonDialog();
         auto *field = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
-        if (!field) {
-            qWarning("no JSON dialog");
+        if (!field)
             return;
-        }
         field->setPlainText(text);
         field->setFocus();
         field->moveCursor(QTextCursor::End);
