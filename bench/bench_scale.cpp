@@ -605,7 +605,7 @@ void ScaleBench::runPaste(MainWindow &window, FileListWidget *list)
         figure(u"paste "_s + what).tessaro.append(pasted);
         figure(u"OK: add the pasted "_s + what).tessaro.append(added);
         Figure &whole = figure(u"Add from JSON, paste to rows painted, "_s + name,
-                               u"the same add as from the browser"_s);
+                               u"add as from the browser"_s);
         whole.tessaro.append(pasted + added);
         whole.floor.append(browserAdd);
         if (list->count() != m_paths.size())
