@@ -20,7 +20,7 @@ FolderDialogModel::FolderDialogModel(QObject *parent)
 
 QVariant FolderDialogModel::data(const QModelIndex &index, int role) const
 {
-    const QVariant value = QIdentityProxyModel::data(index, role);
+    QVariant value = QIdentityProxyModel::data(index, role);
     if (role != Qt::DisplayRole || index.column() != TypeColumn)
         return value;
     return BrowserModel::translatedType(value.toString());
@@ -28,7 +28,7 @@ QVariant FolderDialogModel::data(const QModelIndex &index, int role) const
 
 QVariant FolderDialogModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    const QVariant header = QIdentityProxyModel::headerData(section, orientation, role);
+    QVariant header = QIdentityProxyModel::headerData(section, orientation, role);
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return header;
     return BrowserModel::translatedHeader(header.toString());
