@@ -215,8 +215,8 @@ bool JsonFieldPaste::insert(const QMimeData *data)
 
 bool JsonFieldPaste::typeText(const QKeyEvent *key)
 {
-    // Only printable text is typed into the field; keys that carry none
-    // are left to it.
+    // Keys whose text the field holds as it is, and shortcuts, are left
+    // to the field.
     const QString text = key->text();
     if (!hasUnholdable(text) || (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
         return false;
