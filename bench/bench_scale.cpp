@@ -252,6 +252,7 @@ private:
     void runOnce(int run, const QStringList &only);
     void runMoves(MainWindow &window, FileListWidget *list);
     void runPaste(MainWindow &window, FileListWidget *list);
+    void runTyping(MainWindow &window);
     double memoryPerRow();
 
     QStringList m_paths;
@@ -454,6 +455,8 @@ void ScaleBench::runOnce(int run, const QStringList &only)
         runMoves(window, list);
     if (only.contains(u"paste"_s))
         runPaste(window, list);
+    if (only.contains(u"typing"_s))
+        runTyping(window);
 
     timed(
             u"select a middle half (Shift-range)"_s, {},
@@ -483,9 +486,10 @@ qsizetype selectedCount(const FileListWidget *list)
     return count;
 }
 
-// Ctrl+Up, Ctrl+Down and then Delete on the same selection, for a block, for
-// rows spread over the whole list and for every row but one: a move should
-// cost about what taking the same rows out does.
+// Ctrl+Up, Ctrl+Down and then Delete on the same selection, for one row, a
+// block of ten, a block of half the rows, rows spread over the whole list
+// and every row but one: a move should cost about what taking the same
+// rows out does.
 void ScaleBench::runMoves(MainWindow &window, FileListWidget *list)
 {
     const int n = int(m_paths.size());
@@ -499,6 +503,10 @@ void ScaleBench::runMoves(MainWindow &window, FileListWidget *list)
         std::function<QItemSelection()> selection;
     };
     const QList<Shape> shapes {
+        { u"one row in the middle"_s,
+          [&] { return QItemSelection(model->index(n / 2, 0), model->index(n / 2, 0)); } },
+        { u"a block of 10 rows in the middle"_s,
+          [&] { return QItemSelection(model->index(n / 2, 0), model->index(n / 2 + 9, 0)); } },
         { u"a middle half"_s,
           [&] {
               return QItemSelection(model->index(n / 4, 0), model->index(n / 4 + n / 2 - 1, 0));
@@ -543,6 +551,15 @@ void ScaleBench::runMoves(MainWindow &window, FileListWidget *list)
     waitIdle();
 }
 
+// The JSON dialog that "Add from JSON…" opened, or null with a warning.
+JsonPasteDialog *openJsonDialog()
+{
+    auto *dialog = dynamic_cast<JsonPasteDialog *>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->findChild<QPlainTextEdit *>())
+        qWarning("no JSON dialog");
+    return dialog;
+}
+
 // The paths pasted into the JSON dialog as one line (as a compact JSON
 // writer puts them) and one to a line, each until the dialog is idle again,
 // and then added with OK until the window is idle.
@@ -558,18 +575,21 @@ void ScaleBench::runPaste(MainWindow &window, FileListWidget *list)
     };
     for (const auto &[name, text] :
          { std::pair { u"one line"_s, oneLine }, std::pair { u"one path a line"_s, lines } }) {
+        // The floor: the same paths added as from the browser, until the
+        // rows are painted.
+        list->clear();
+        waitIdle();
+        const double browserAdd = untilIdle([&] { addFilesToList(list, m_paths); });
         list->clear();
         waitIdle();
         QGuiApplication::clipboard()->setText(text);
         std::chrono::steady_clock::time_point accepted;
         double pasted = -1;
         QTimer::singleShot(0, &window, [&] {
-            auto *dialog = dynamic_cast<JsonPasteDialog *>(QApplication::activeModalWidget());
+            auto *dialog = openJsonDialog();
             auto *field = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
-            if (!field) {
-                qWarning("no JSON dialog");
+            if (!field)
                 return;
-            }
             field->setFocus();
             waitIdle();
             pasted = untilIdle([&] { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); });
@@ -584,9 +604,41 @@ void ScaleBench::runPaste(MainWindow &window, FileListWidget *list)
                 u"%1 paths, %2 (%3 MB)"_s.arg(m_paths.size()).arg(name, megabytes(text));
         figure(u"paste "_s + what).tessaro.append(pasted);
         figure(u"OK: add the pasted "_s + what).tessaro.append(added);
+        Figure &whole = figure(u"Add from JSON, paste to rows painted, "_s + name,
+                               u"add as from the browser"_s);
+        whole.tessaro.append(pasted + added);
+        whole.floor.append(browserAdd);
         if (list->count() != m_paths.size())
             qWarning("the paste added %d rows of %d", int(list->count()), int(m_paths.size()));
     }
+}
+
+// A key typed into the JSON field while it holds 300 000 lines, each key
+// until the dialog is idle again.
+void ScaleBench::runTyping(MainWindow &window)
+{
+    QString text = u"[\n"_s;
+    for (int line = 0; line < 300000; ++line) {
+        text += u"  \""_s + m_paths.at(line % m_paths.size()) + u"\",\n"_s;
+    }
+    text += u"  \"\"\n]"_s;
+    QList<double> keys;
+    QTimer::singleShot(0, &window, [&] {
+        auto *dialog = openJsonDialog();
+        auto *field = dialog ? dialog->findChild<QPlainTextEdit *>() : nullptr;
+        if (!field)
+            return;
+        field->setPlainText(text);
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        waitIdle();
+        for (int key = 0; key < 9; ++key)
+            keys.append(untilIdle([&] { QTest::keyClick(field, Qt::Key_X); }));
+        dialog->reject();
+    });
+    TestHelpers::invoke(&window, "onAddFromJson");
+    waitIdle();
+    figure(u"a key typed into the JSON field holding 300 000 lines"_s).tessaro.append(median(keys));
 }
 
 void ScaleBench::print() const
@@ -745,12 +797,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption perFolderOption(u"per-folder"_s, u"Files per folder."_s, u"n"_s,
                                              u"100"_s);
     const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure (median)."_s, u"n"_s, u"3"_s);
-    const QCommandLineOption onlyOption(u"only"_s,
-                                        u"Parts to run besides the list commands: build, "
-                                        u"memory, moves (Ctrl+Up, Ctrl+Down and Delete on "
-                                        u"three selections), paste (the paths into the JSON "
-                                        u"dialog)."_s,
-                                        u"list"_s, u"build,memory"_s);
+    const QCommandLineOption onlyOption(
+            u"only"_s,
+            u"Parts to run besides the list commands: build, "
+            u"memory, moves (Ctrl+Up, Ctrl+Down and Delete on "
+            u"three selections), paste (the paths into the JSON "
+            u"dialog), typing (a key into the JSON field holding 300 000 lines)."_s,
+            u"list"_s, u"build,memory"_s);
     const QCommandLineOption soakOption(u"soak"_s,
                                         u"Instead of timing, run this many builds in a row "
                                         u"and print descriptors and memory every 100."_s,

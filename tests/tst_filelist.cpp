@@ -127,6 +127,8 @@ private slots:
     void moveLikeOneByOne();
     void manyRowsMoveInFewModelChanges_data();
     void manyRowsMoveInFewModelChanges();
+    void fewRowsMoveWithoutTheWholeList_data();
+    void fewRowsMoveWithoutTheWholeList();
     void removeSelectedOrCursorRow_data();
     void removeSelectedOrCursorRow();
 
@@ -775,6 +777,57 @@ void tst_FileList::manyRowsMoveInFewModelChanges()
     QCOMPARE(inserted.size() + removed.size() + moved.size() + reset.size(), 0);
     QCOMPARE(laidOut.size(), 1);
     QCOMPARE(selectionChanged.size(), 0);
+    QCOMPARE(texts(list), expected.rows);
+    QCOMPARE(selectedFlags(list), expected.selected);
+    QCOMPARE(list.currentItem()->text(), expected.cursor);
+}
+
+void tst_FileList::fewRowsMoveWithoutTheWholeList_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("runs"); // model moves expected
+
+    for (const int step : { -1, 1 }) {
+        const char *key = step < 0 ? "Ctrl+Up" : "Ctrl+Down";
+        QTest::addRow("%s, one row", key) << QList<int> { 10000 } << step << 1;
+        QList<int> block;
+        for (int row = 5000; row < 5010; ++row)
+            block.append(row);
+        QTest::addRow("%s, a block of 10", key) << block << step << 1;
+        QTest::addRow("%s, three rows apart", key) << QList<int> { 7, 9000, 19990 } << step << 3;
+        QTest::addRow("%s, one row held at the edge", key)
+                << QList<int> { step < 0 ? 0 : 19999, 500 } << step << 1;
+    }
+}
+
+// A few rows moved cost the rows and the span between them: the model is
+// asked to move each run of them past its neighbour, and the rest of the
+// list is neither sorted nor laid out again.
+void tst_FileList::fewRowsMoveWithoutTheWholeList()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, step);
+    QFETCH(int, runs);
+
+    constexpr int RowCount = 20000;
+    OneByOneList expected;
+    for (int row = 0; row < RowCount; ++row) {
+        expected.rows.append(u"/few/%1.txt"_s.arg(row));
+        expected.selected.append(selected.contains(row));
+    }
+    expected.cursor = expected.rows.at(selected.last());
+    FileListWidget list;
+    fill(list, expected.rows, true);
+    setCursorAndSelection(list, selected.last(), selected);
+
+    QAbstractItemModel *model = list.model();
+    QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy laidOut(model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QCOMPARE(list.moveSelectedOrCursorRows(step), expected.move(step));
+    QCOMPARE(moved.size(), runs);
+    QCOMPARE(laidOut.size() + inserted.size(), 0);
     QCOMPARE(texts(list), expected.rows);
     QCOMPARE(selectedFlags(list), expected.selected);
     QCOMPARE(list.currentItem()->text(), expected.cursor);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -382,13 +383,59 @@ void tst_I18n::windowLanguage()
         ModalAnswerer answerer;
         answerer.queue(ModalAnswerer::typeText(u"{\"paths\": []}"_s));
         TestHelpers::invoke(&window, "onAddFromJson");
-        QCOMPARE(answerer.seen().size(), 2);
+        // The dialog opens again after the box, for the text to be mended.
+        QCOMPARE(answerer.seen().size(), 3);
+        QCOMPARE(answerer.seen().at(2).title, tr("Paste JSON array"));
         QCOMPARE(answerer.seen().at(0).title, tr("Paste JSON array"));
         QCOMPARE(answerer.seen().at(0).text,
                  tr("Example:\n[\n  \"/path/a.js\",\n  \"/path/b.ts\"\n]"));
         QCOMPARE(answerer.seen().at(1).title, tr("Invalid JSON"));
         QCOMPARE(answerer.seen().at(1).text,
                  tr("Must be an array of paths or {\"files\": [...]}."));
+    }
+
+    // The folder dialog, where Qt draws it, reads like the browser: a
+    // folder's type and the headers in the window's language, and no
+    // header cut.
+    {
+        bool looked = false;
+        ModalAnswerer answerer;
+        answerer.queue([&](QWidget *modal) {
+            const auto closeAnyway = qScopeGuard([modal] { modal->close(); });
+            auto *view = modal->findChild<QTreeView *>();
+            QVERIFY(view);
+            QVERIFY(QTest::qWaitForWindowExposed(modal));
+            QAbstractItemModel *shown = view->model();
+            QModelIndex folderType;
+            QVERIFY(QTest::qWaitFor([&] {
+                for (int row = 0; row < shown->rowCount(view->rootIndex()); ++row) {
+                    const QModelIndex name = shown->index(row, 0, view->rootIndex());
+                    if (name.data().toString() == u"folder"_s)
+                        folderType = name.siblingAtColumn(2);
+                }
+                return folderType.isValid() && !folderType.data().toString().isEmpty();
+            }));
+            // Elsewhere Qt's own catalogue may name it.
+            if (expectSpanish()) {
+#ifdef Q_OS_WIN
+                QCOMPARE(folderType.data().toString(), tr("File Folder"));
+#else
+                QCOMPARE(folderType.data().toString(), tr("Folder"));
+#endif
+            }
+            QHeaderView *header = view->header();
+            for (int section = 0; section < header->count(); ++section) {
+                if (header->isSectionHidden(section))
+                    continue;
+                QCOMPARE(shown->headerData(section, Qt::Horizontal),
+                         model->headerData(section, Qt::Horizontal));
+                QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
+                         qPrintable(shown->headerData(section, Qt::Horizontal).toString()));
+            }
+            looked = true;
+        });
+        TestHelpers::invoke(&window, "onBrowseOutDir");
+        QVERIFY(looked);
     }
 }
 

@@ -13,6 +13,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QInputDialog>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +47,12 @@ private slots:
     void badDocuments();
     void longLinesBrokenBetweenElements_data();
     void longLinesBrokenBetweenElements();
+    void everyCharacterAsWritten_data();
+    void everyCharacterAsWritten();
+    void holdableKeepsTheString_data();
+    void holdableKeepsTheString();
+    void mistypedTextKept_data();
+    void mistypedTextKept();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -187,10 +196,13 @@ void tst_JsonImport::import()
         QCOMPARE(seen.size(), 1);
         return;
     }
-    QCOMPARE(seen.size(), 2);
+    // The box, and then the dialog again for the text to be mended.
+    QCOMPARE(seen.size(), 3);
     QCOMPARE(seen.at(1).className, u"QMessageBox"_s);
     QCOMPARE(seen.at(1).title, u"Invalid JSON"_s);
     QCOMPARE(seen.at(1).text, boxText);
+    QCOMPARE(seen.at(2).className, u"QInputDialog"_s);
+    QCOMPARE(seen.at(2).title, u"Paste JSON array"_s);
 }
 
 void tst_JsonImport::dialogTexts()
@@ -298,13 +310,15 @@ void tst_JsonImport::hundredThousandPaths()
             QVERIFY(field);
             field->setFocus();
             QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-            // The same document, one element to a line: a field lays out a
-            // line of megabytes for seconds.
+            // The same document in lines of about a thousand characters: a
+            // field lays out a line of megabytes for seconds, and takes a
+            // second to put in a hundred thousand short ones.
             const QString inField = field->toPlainText();
             const QStringList lines = inField.split(u'\n');
-            QCOMPARE(lines.size(), 100000);
+            QVERIFY(lines.size() > 1000);
+            QVERIFY(lines.size() < 10000);
             QVERIFY(std::all_of(lines.cbegin(), lines.cend(),
-                                [](const QString &line) { return line.size() < 200; }));
+                                [](const QString &line) { return line.size() < 1200; }));
             QCOMPARE(QString(inField).remove(u'\n'), text);
             pasted = true;
             modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -345,9 +359,11 @@ void tst_JsonImport::badDocuments()
 
     const auto seen = run(ModalAnswerer::typeText(QString::fromUtf8(document)));
     QCOMPARE(rows(m_list), QStringList { path(u"c.txt"_s) });
-    QCOMPARE(seen.size(), parses ? 1 : 2);
-    if (!parses)
+    QCOMPARE(seen.size(), parses ? 1 : 3);
+    if (!parses) {
         QCOMPARE(seen.at(1).title, u"Invalid JSON"_s);
+        QCOMPARE(seen.at(2).title, u"Paste JSON array"_s);
+    }
 }
 
 void tst_JsonImport::longLinesBrokenBetweenElements_data()
@@ -357,11 +373,15 @@ void tst_JsonImport::longLinesBrokenBetweenElements_data()
 
     const QString padding(10000, u'x');
     QTest::newRow("short lines stay") << u"[\"a,b\",\n\"c\"]"_s << u"[\"a,b\",\n\"c\"]"_s;
+    const QString path(600, u'p');
     QTest::newRow("a long array") << u"[\"%1\",\"b\",\"c\"]"_s.arg(padding)
-                                  << u"[\"%1\",\n\"b\",\n\"c\"]"_s.arg(padding);
+                                  << u"[\"%1\",\n\"b\",\"c\"]"_s.arg(padding);
+    QTest::newRow("lines of a thousand characters")
+            << u"[\"%1\",\"%2\",\"%2\",\"%2\",\"%2\",\"%2\"]"_s.arg(padding, path)
+            << u"[\"%1\",\n\"%2\",\"%2\",\n\"%2\",\"%2\",\n\"%2\"]"_s.arg(padding, path);
     QTest::newRow("commas and escaped quotes in strings")
             << u"{\"files\":[\"%1,\\\",y\",\"\\\\\",1]}"_s.arg(padding)
-            << u"{\"files\":[\"%1,\\\",y\",\n\"\\\\\",\n1]}"_s.arg(padding);
+            << u"{\"files\":[\"%1,\\\",y\",\n\"\\\\\",1]}"_s.arg(padding);
     QTest::newRow("not JSON, no commas") << padding << padding;
 }
 
@@ -375,6 +395,188 @@ void tst_JsonImport::longLinesBrokenBetweenElements()
     const QString result = JsonFieldPaste::withShortLines(text);
     QCOMPARE(result, expected);
     QCOMPARE(QJsonDocument::fromJson(result.toUtf8()), QJsonDocument::fromJson(text.toUtf8()));
+}
+
+namespace {
+
+// Each character typed as a keyboard gives it: one key press with the
+// character as its text, a pair of surrogates together.
+void typeInto(QWidget *field, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        i += length - 1;
+        if (character == u"\n"_s) {
+            QTest::keyClick(field, Qt::Key_Return);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+} // namespace
+
+void tst_JsonImport::everyCharacterAsWritten_data()
+{
+    QTest::addColumn<QString>("name"); // the file the JSON names
+    QTest::addColumn<QString>("namesake"); // the file a lossy reading would name
+    QTest::addColumn<QString>("way");
+
+    const QList<std::pair<const char *, std::pair<QString, QString>>> names {
+        { "no-break space", { u"a\u00a0b.txt"_s, u"a b.txt"_s } },
+#ifndef Q_OS_WIN
+        { "line separator", { u"a\u2028b.txt"_s, u"a\nb.txt"_s } },
+        { "paragraph separator", { u"a\u2029b.txt"_s, u"a\nb.txt"_s } },
+        { "frame mark", { u"a\ufdd0b.txt"_s, u"a\nb.txt"_s } },
+#endif
+        { "byte order mark", { u"a\ufeffb.txt"_s, u"ab.txt"_s } },
+        { "combining mark", { u"n\u0303o.txt"_s, u"\u00f1o.txt"_s } },
+        { "outside the BMP", { u"a\U0001F600b.txt"_s, u"a\ufffdb.txt"_s } },
+    };
+    for (const auto &[what, files] : names) {
+        for (const char *way : { "typed", "committed by an input method", "pasted", "dropped" })
+            QTest::addRow("%s, %s", what, way)
+                    << files.first << files.second << QString::fromLatin1(way);
+    }
+}
+
+// Whichever way a path comes into the field, the row holds the file the
+// JSON names, not one whose name a field's plain text would make of it.
+void tst_JsonImport::everyCharacterAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, namesake);
+    QFETCH(QString, way);
+
+    QVERIFY(TestHelpers::writeFile(path(name), "the file named"));
+    QVERIFY(TestHelpers::writeFile(path(namesake), "its namesake"));
+    const auto removeFiles = qScopeGuard([&] {
+        QFile::remove(path(name));
+        QFile::remove(path(namesake));
+    });
+    const QString text = u"[\"%1\"]"_s.arg(path(name));
+
+    bool reached = false;
+    const auto answer = [&](QWidget *modal) {
+        const auto closeAnyway = qScopeGuard([modal] { modal->close(); });
+        auto *field = modal->findChild<QPlainTextEdit *>();
+        QVERIFY(field);
+        field->setFocus();
+        if (way == u"typed"_s) {
+            typeInto(field, text);
+        } else if (way == u"committed by an input method"_s) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(field, &commit);
+        } else if (way == u"pasted"_s) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = field->viewport()->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field->viewport(), &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field->viewport(), &drop);
+        }
+        reached = true;
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    };
+    const auto seen = run(answer);
+    QVERIFY(reached);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(rows(m_list), (QStringList { path(u"c.txt"_s), path(name) }));
+}
+
+void tst_JsonImport::holdableKeepsTheString_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing to change")
+            << u"[\"a\u00a0\u2028\ufeffb\"]"_s << u"[\"a\u00a0\u2028\ufeffb\"]"_s;
+    QTest::newRow("paragraph separator")
+            << u"[\"a\u2029b\", \"\u2029\"]"_s << u"[\"a\\u2029b\", \"\\u2029\"]"_s;
+    QTest::newRow("frame marks") << u"[\"\ufdd0\ufdd1\"]"_s << u"[\"\\ufdd0\\ufdd1\"]"_s;
+    QTest::newRow("after an escaped backslash")
+            << u"[\"a\\\\\u2029\"]"_s << u"[\"a\\\\\\u2029\"]"_s;
+}
+
+// What the field is given instead of a character it cannot hold reads as
+// the same JSON.
+void tst_JsonImport::holdableKeepsTheString()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    const QString result = JsonFieldPaste::holdable(text);
+    QCOMPARE(result, expected);
+    const QJsonDocument before = QJsonDocument::fromJson(text.toUtf8());
+    QVERIFY(before.isArray());
+    QCOMPARE(QJsonDocument::fromJson(result.toUtf8()), before);
+}
+
+void tst_JsonImport::mistypedTextKept_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QString>("mended");
+
+    QTest::newRow("the same array twice")
+            << u"[\"{d}/a.txt\"]\n[\"{d}/a.txt\"]"_s << u"garbage at the end of the document"_s
+            << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("a typo, with characters a field changes")
+            << u"[\"{d}/a.txt\",\n \"{d}\\users\u00a0\u2028\"]"_s << u"invalid escape sequence"_s
+            << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("another shape") << u"{\"paths\": [\"{d}/a.txt\"]}"_s
+                                   << u"Must be an array of paths or {\"files\": [...]}."_s
+                                   << u"{\"files\": [\"{d}/a.txt\"]}"_s;
+}
+
+// After the box, the dialog opens again with the text as it was; mended, it
+// adds the paths.
+void tst_JsonImport::mistypedTextKept()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, boxText);
+    QFETCH(QString, mended);
+    text.replace(u"{d}"_s, m_dir.path());
+    mended.replace(u"{d}"_s, m_dir.path());
+
+    QString again = u"unset"_s;
+    ModalAnswerer answerer;
+    answerer.queue([&](QWidget *modal) {
+        auto *field = modal->findChild<QPlainTextEdit *>();
+        QVERIFY(field);
+        field->setFocus();
+        typeInto(field, text);
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    answerer.queue([](QWidget *box) {
+        box->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    answerer.queue([&](QWidget *modal) {
+        auto *field = modal->findChild<QPlainTextEdit *>();
+        QVERIFY(field);
+        again = JsonFieldPaste::text(field);
+        field->selectAll();
+        typeInto(field, mended);
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    TestHelpers::invoke(m_window.get(), "onAddFromJson");
+    const auto seen = answerer.seen();
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.at(0).title, u"Paste JSON array"_s);
+    QCOMPARE(seen.at(1).title, u"Invalid JSON"_s);
+    QCOMPARE(seen.at(1).text, boxText);
+    QCOMPARE(seen.at(2).title, u"Paste JSON array"_s);
+    QCOMPARE(again, text);
+    QCOMPARE(rows(m_list), (QStringList { path(u"c.txt"_s), path(u"a.txt"_s) }));
 }
 
 QTEST_MAIN(tst_JsonImport)

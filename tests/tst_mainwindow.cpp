@@ -64,6 +64,7 @@ private slots:
     void enterAddsBrowserFile();
     void moveRowsWithKeys_data();
     void moveRowsWithKeys();
+    void heldKeyStopsWhenLetGo();
     void deleteKeyWalksOn_data();
     void deleteKeyWalksOn();
     void enterPressesButtons_data();
@@ -1078,6 +1079,49 @@ void tst_MainWindow::longStatusKeepsWindowWidth()
     QVERIFY(m_window->minimumSizeHint().width() <= before.width());
     QCOMPARE(m_window->size(), before);
     QVERIFY(status->width() < status->fontMetrics().horizontalAdvance(expected));
+}
+
+// Repeats of a held Ctrl+Down that come later than they were sent, as they
+// do while each move of a very long list takes longer than a repeat's
+// interval, are taken from the shortcut and the list alike: the row stops
+// when the key is let go. A key pressed anew, and a repeat on time, go to
+// the shortcut as always.
+void tst_MainWindow::heldKeyStopsWhenLetGo()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const ulong start = 1000000;
+    // Whether the shortcut would run: the widget did not take the key.
+    const auto reachesShortcut = [&](ulong stamp, bool repeat) {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Down, Qt::ControlModifier, QString(),
+                           repeat);
+        override.setTimestamp(stamp);
+        override.ignore();
+        QApplication::sendEvent(m_list, &override);
+        if (override.isAccepted()) {
+            // The press then goes to the list, which must not move its cursor.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier, QString(), repeat);
+            press.setTimestamp(stamp);
+            return !QApplication::sendEvent(m_list, &press);
+        }
+        return true;
+    };
+
+    QVERIFY(reachesShortcut(start, false));
+    // Repeats sent within the first 50 ms, delivered once 300 ms have gone.
+    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= 300; }));
+    for (ulong at = 10; at <= 50; at += 10)
+        QVERIFY(!reachesShortcut(start + at, true));
+    // A repeat on time, and a new press however late, do.
+    QVERIFY(reachesShortcut(start + ulong(clock.elapsed()), true));
+    QVERIFY(reachesShortcut(start + 10, false));
+    QVERIFY(reachesShortcut(start + 20, true));
+    // Other keys are never held back.
+    QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+    other.setTimestamp(start);
+    other.ignore();
+    QApplication::sendEvent(m_list, &other);
+    QVERIFY(!other.isAccepted());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -25,6 +25,11 @@ namespace {
 // milliseconds) before a sort of the whole list is the cheaper way.
 constexpr qint64 FewRowMoves = qint64(1) << 24;
 
+// Moved rows, and runs of them, that the model moves in less time than a
+// sort of a long list takes.
+constexpr qsizetype FewMovedRows = 4096;
+constexpr qsizetype FewRuns = 16;
+
 // The selected rows that move, in the order they are moved one place each:
 // every selected row moves by step unless it is at the edge or held back
 // by a selected row in front of it that stays, so a block keeps its shape.
@@ -80,6 +85,50 @@ bool placeRows(QListWidget *list, const QList<int> &order)
         entries.at(place)->setRank(int(place));
     list->sortItems(Qt::AscendingOrder);
     return true;
+}
+
+// Rows moved one place by the model itself, run by run: each run of rows
+// that move together trades places with the row beside it, which costs
+// the run and keeps the selection and the cursor with their rows. False,
+// with nothing changed, when the runs are too many for that to be cheaper
+// than one sort of the list.
+bool moveRuns(QAbstractItemModel *model, const QList<int> &moves, int step)
+{
+    if (moves.size() > FewMovedRows)
+        return false;
+    QList<std::pair<int, int>> runs; // first and last row, top to bottom
+    for (const int row : moves) {
+        if (!runs.isEmpty() && runs.last().second + 1 == row)
+            runs.last().second = row;
+        else if (!runs.isEmpty() && runs.last().first - 1 == row)
+            runs.last().first = row;
+        else
+            runs.append({ row, row });
+        if (runs.size() > FewRuns)
+            return false;
+    }
+    for (const auto &[first, last] : std::as_const(runs)) {
+        if (step < 0)
+            model->moveRows({}, first - 1, 1, {}, last + 1);
+        else
+            model->moveRows({}, last + 1, 1, {}, first);
+    }
+    return true;
+}
+
+// Rows of another kind have no rank to sort by: they move one by one, and
+// take their selection along by hand.
+void moveOneByOne(QListWidget *list, const QList<bool> &selected, int step,
+                  QListWidgetItem *current)
+{
+    const QList<QListWidgetItem *> chosen = list->selectedItems();
+    const QList<int> moves = oneByOneMoves(selected, step);
+    for (const int row : moves)
+        list->insertItem(row + step, list->takeItem(row));
+    for (QListWidgetItem *item : chosen)
+        item->setSelected(true);
+    if (current)
+        list->setCurrentItem(current, QItemSelectionModel::NoUpdate);
 }
 
 } // namespace
@@ -178,28 +227,19 @@ void FileListWidget::moveSelectedRows(int step)
         for (int row = range.top(); row <= range.bottom(); ++row)
             selected[row] = true;
     }
-    const QList<int> order = movedOrder(selected, step);
-    if (order.isEmpty())
+    const QList<int> moves = oneByOneMoves(selected, step);
+    if (moves.isEmpty())
         return;
 
     QListWidgetItem *current = currentItem();
     const int currentBefore = currentRow();
-    if (!placeRows(this, order)) {
-        // Rows of another kind have no rank to sort by: they move one by
-        // one, and take their selection along by hand.
-        const QList<QListWidgetItem *> chosen = selectedItems();
-        const QList<int> moves = oneByOneMoves(selected, step);
-        for (const int row : moves)
-            insertItem(row + step, takeItem(row));
-        for (QListWidgetItem *item : chosen)
-            item->setSelected(true);
-        if (current)
-            setCurrentItem(current, QItemSelectionModel::NoUpdate);
+    if (!moveRuns(model(), moves, step) && !placeRows(this, movedOrder(selected, step))) {
+        moveOneByOne(this, selected, step, current);
         return;
     }
-    // The sort carried the selection and the cursor along with their rows.
-    // A cursor row that moved is set again, so that the view follows it
-    // and a screen reader is told where it went.
+    // The selection and the cursor went along with their rows. A cursor row
+    // that moved is set again, so that the view follows it and a screen
+    // reader is told where it went.
     if (current && current->isSelected() && currentRow() != currentBefore) {
         const QModelIndex index = currentIndex();
         selectionModel()->clearCurrentIndex();

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Pasting into the JSON field with its lines kept short enough to lay out.
+// What goes into the JSON field and what is read back from it.
 #include "jsonfieldpaste.h"
 
 #include <QAction>
@@ -10,12 +10,15 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +27,11 @@ namespace {
 
 // Characters of one line that a field lays out and paints without delay.
 constexpr qsizetype LongLine = 10000;
+// The length a long line is broken into: each line is a block of the
+// field's text, and a hundred thousand of them take the field a second to
+// put in, where lines of a thousand characters are laid out and painted
+// as quickly as short ones.
+constexpr qsizetype ShortLine = 1000;
 
 bool hasLongLine(const QString &text)
 {
@@ -39,6 +47,18 @@ bool hasLongLine(const QString &text)
     return false;
 }
 
+// What a text field turns into the break between two lines: the paragraph
+// separator, and the marks of a frame's start and end.
+bool unholdable(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar(0xfdd0) || c == QChar(0xfdd1);
+}
+
+bool hasUnholdable(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), unholdable);
+}
+
 } // namespace
 
 JsonFieldPaste::JsonFieldPaste(QPlainTextEdit *field)
@@ -49,14 +69,39 @@ JsonFieldPaste::JsonFieldPaste(QPlainTextEdit *field)
     field->viewport()->installEventFilter(this);
 }
 
+QString JsonFieldPaste::text(const QPlainTextEdit *field)
+{
+    // The raw text keeps every character as it was put in; the breaks
+    // between its lines are the one paragraph separator left in it.
+    QString text = field->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+QString JsonFieldPaste::holdable(const QString &text)
+{
+    if (!hasUnholdable(text))
+        return text;
+    QString result;
+    result.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (unholdable(c))
+            result.append(u"\\u"_s + QString::number(c.unicode(), 16));
+        else
+            result.append(c);
+    }
+    return result;
+}
+
 QString JsonFieldPaste::withShortLines(const QString &text)
 {
     if (!hasLongLine(text))
         return text;
     QString result;
-    result.reserve(text.size() + text.size() / 32);
+    result.reserve(text.size() + text.size() / 256);
     bool inString = false;
     bool escaped = false;
+    qsizetype lineStart = 0;
     for (const QChar c : text) {
         result.append(c);
         if (escaped) {
@@ -68,8 +113,11 @@ QString JsonFieldPaste::withShortLines(const QString &text)
                 inString = false;
         } else if (c == u'"') {
             inString = true;
-        } else if (c == u',') {
+        } else if (c == u'\n') {
+            lineStart = result.size();
+        } else if (c == u',' && result.size() - lineStart >= ShortLine) {
             result.append(u'\n');
+            lineStart = result.size();
         }
     }
     return result;
@@ -80,14 +128,23 @@ bool JsonFieldPaste::eventFilter(QObject *watched, QEvent *event)
     // The field is asked nothing for other events: the viewport still gets
     // some while the field around it is being destroyed.
     const QEvent::Type type = event->type();
-    const bool input = type == QEvent::KeyPress || type == QEvent::Drop
-            || type == QEvent::MouseButtonRelease || type == QEvent::ContextMenu;
+    const bool input = type == QEvent::KeyPress || type == QEvent::InputMethod
+            || type == QEvent::Drop || type == QEvent::MouseButtonRelease
+            || type == QEvent::ContextMenu;
     if (!input || m_field->isReadOnly())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (watched == m_field && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
-            return insert(QGuiApplication::clipboard()->mimeData());
+        if (watched == m_field) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Paste))
+                return insert(QGuiApplication::clipboard()->mimeData());
+            return typeText(key);
+        }
+        break;
+    case QEvent::InputMethod:
+        if (watched == m_field)
+            return commit(static_cast<QInputMethodEvent *>(event));
         break;
     case QEvent::Drop:
         if (watched == m_field->viewport()) {
@@ -142,16 +199,39 @@ bool JsonFieldPaste::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-// Only text with a long line is handled here; anything else the field
-// inserts itself as always.
+// Only text with a long line or a character the field cannot hold is
+// handled here; anything else the field inserts itself as always.
 bool JsonFieldPaste::insert(const QMimeData *data)
 {
     if (!data || !data->hasText())
         return false;
     const QString text = data->text();
-    if (!hasLongLine(text))
+    if (!hasLongLine(text) && !hasUnholdable(text))
         return false;
-    m_field->insertPlainText(withShortLines(text));
+    m_field->insertPlainText(withShortLines(holdable(text)));
     m_field->ensureCursorVisible();
+    return true;
+}
+
+bool JsonFieldPaste::typeText(const QKeyEvent *key)
+{
+    // Keys whose text the field holds as it is, and shortcuts, are left
+    // to the field.
+    const QString text = key->text();
+    if (!hasUnholdable(text) || (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    m_field->insertPlainText(holdable(text));
+    m_field->ensureCursorVisible();
+    return true;
+}
+
+bool JsonFieldPaste::commit(const QInputMethodEvent *input)
+{
+    if (!hasUnholdable(input->commitString()))
+        return false;
+    QInputMethodEvent held(input->preeditString(), input->attributes());
+    held.setCommitString(holdable(input->commitString()), input->replacementStart(),
+                         input->replacementLength());
+    QCoreApplication::sendEvent(m_field, &held);
     return true;
 }

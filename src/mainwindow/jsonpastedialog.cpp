@@ -11,6 +11,9 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <algorithm>
 
 JsonPasteDialog::JsonPasteDialog(QWidget *parent)
     : QInputDialog(parent)
@@ -25,6 +28,11 @@ JsonPasteDialog::JsonPasteDialog(QWidget *parent)
     if (!field)
         return;
     field->setTabChangesFocus(true);
+    // The dialog copies the field's whole text into its text value on
+    // every change, which for a pasted list of megabytes makes each key
+    // typed take a large part of a second; the text is read from the field
+    // once, when the dialog is accepted (ask()).
+    disconnect(field, &QPlainTextEdit::textChanged, this, nullptr);
     new JsonFieldPaste(field);
     field->setAccessibleName(QCoreApplication::translate("MainWindow", "JSON array of paths"));
     field->setAccessibleDescription(labelText());
@@ -35,11 +43,23 @@ JsonPasteDialog::JsonPasteDialog(QWidget *parent)
         field->stackUnder(buttons);
 }
 
-bool JsonPasteDialog::ask(QWidget *parent, QString *text)
+bool JsonPasteDialog::ask(QWidget *parent, QString *text, qsizetype cursorAt)
 {
     JsonPasteDialog dialog(parent);
+    auto *field = dialog.findChild<QPlainTextEdit *>();
+    if (!text->isEmpty()) {
+        dialog.setTextValue(*text);
+        if (field) {
+            QTextCursor cursor = field->textCursor();
+            cursor.setPosition(int(std::clamp<qsizetype>(cursorAt, 0, text->size())));
+            field->setTextCursor(cursor);
+            field->ensureCursorVisible();
+        }
+    }
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    *text = dialog.textValue();
+    // The dialog's own text value is the field's plain text, in which a
+    // no-break space is a space and a line separator a line break.
+    *text = field ? JsonFieldPaste::text(field) : dialog.textValue();
     return true;
 }

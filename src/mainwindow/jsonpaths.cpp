@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 JsonPaths JsonPaths::parse(const QString &text)
@@ -16,10 +18,14 @@ JsonPaths JsonPaths::parse(const QString &text)
     JsonPaths result;
     QJsonParseError error {};
     error.error = QJsonParseError::NoError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QByteArray utf8 = text.toUtf8();
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError) {
         result.m_problem = Problem::NotJson;
         result.m_error = error.errorString();
+        // The parser counts bytes of UTF-8.
+        const qsizetype bytes = std::clamp<qsizetype>(error.offset, 0, utf8.size());
+        result.m_errorPosition = QString::fromUtf8(utf8.constData(), bytes).size();
         return result;
     }
 

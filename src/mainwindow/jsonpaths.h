@@ -25,11 +25,14 @@ public:
 
     Problem problem() const { return m_problem; }
     QString errorString() const { return m_error; }
+    // Where in the text the parser stopped, for NotJson.
+    qsizetype errorPosition() const { return m_errorPosition; }
     QStringList paths() const { return m_paths; }
 
 private:
     Problem m_problem = Problem::None;
     QString m_error;
+    qsizetype m_errorPosition = 0;
     QStringList m_paths;
 };
 

@@ -11,6 +11,7 @@
 #include "busycursor.h"
 #include "filelistwidget.h"
 #include "folderdialog.h"
+#include "heldkeyrepeats.h"
 #include "jsonpastedialog.h"
 #include "jsonpaths.h"
 #include "outputbuild.h"
@@ -226,13 +227,17 @@ MainWindow::MainWindow(QWidget *parent)
         if (removed > 0)
             ScreenReaderSupport::announceRemoved(this, removed, fileList->count());
     });
-    for (const int step : { -1, 1 })
-        onKeys(fileList, QKeySequence(Qt::CTRL | (step < 0 ? Qt::Key_Up : Qt::Key_Down)),
-               [this, step] {
-                   const int row = fileList->moveSelectedOrCursorRows(step);
-                   if (row >= 0)
-                       ScreenReaderSupport::announcePlace(this, row, fileList->count());
-               });
+    QList<QKeySequence> moveKeys;
+    for (const int step : { -1, 1 }) {
+        moveKeys.append(QKeySequence(Qt::CTRL | (step < 0 ? Qt::Key_Up : Qt::Key_Down)));
+        onKeys(fileList, moveKeys.last(), [this, step] {
+            const int row = fileList->moveSelectedOrCursorRows(step);
+            if (row >= 0)
+                ScreenReaderSupport::announcePlace(this, row, fileList->count());
+        });
+    }
+    // A held key moves the row only while it is held.
+    new HeldKeyRepeats(fileList, moveKeys);
     // Enter presses a focused button, as on Windows; without it only Space
     // does outside a dialog.
     const auto buttons = findChildren<QPushButton *>();
@@ -255,23 +260,31 @@ void MainWindow::onAddSelectedFromBrowser()
 
 void MainWindow::onAddFromJson()
 {
+    // After the box that says what is wrong, the dialog opens again with
+    // the text as it was, so that a list typed by hand can be mended.
     QString text;
-    if (!JsonPasteDialog::ask(this, &text) || text.trimmed().isEmpty())
+    qsizetype cursorAt = 0;
+    for (;;) {
+        if (!JsonPasteDialog::ask(this, &text, cursorAt) || text.trimmed().isEmpty())
+            return;
+        const JsonPaths json = JsonPaths::parse(text);
+        switch (json.problem()) {
+        case JsonPaths::Problem::NotJson:
+            QMessageBox::critical(this, tr("Invalid JSON"), json.errorString(), QMessageBox::Ok);
+            cursorAt = json.errorPosition();
+            continue;
+        case JsonPaths::Problem::WrongShape:
+            QMessageBox::critical(this, tr("Invalid JSON"),
+                                  tr("Must be an array of paths or {\"files\": [...]}."),
+                                  QMessageBox::Ok);
+            cursorAt = 0;
+            continue;
+        case JsonPaths::Problem::None:
+            break;
+        }
+        addToList(this, fileList, json.paths());
         return;
-    const JsonPaths json = JsonPaths::parse(text);
-    switch (json.problem()) {
-    case JsonPaths::Problem::NotJson:
-        QMessageBox::critical(this, tr("Invalid JSON"), json.errorString(), QMessageBox::Ok);
-        return;
-    case JsonPaths::Problem::WrongShape:
-        QMessageBox::critical(this, tr("Invalid JSON"),
-                              tr("Must be an array of paths or {\"files\": [...]}."),
-                              QMessageBox::Ok);
-        return;
-    case JsonPaths::Problem::None:
-        break;
     }
-    addToList(this, fileList, json.paths());
 }
 
 void MainWindow::onRemoveSelected()
