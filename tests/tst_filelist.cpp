@@ -155,6 +155,13 @@ void tst_FileList::initTestCase()
         QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
     QVERIFY(TestHelpers::writeFile(path(u"\U0001F600 \U0001D11E.txt"_s), "astral"));
     QVERIFY(QDir().mkpath(path(u"folder"_s)));
+#ifdef Q_OS_WIN
+    // Folders whose names end in a space or a dot, beside their namesakes.
+    QVERIFY(TestHelpers::writeFile(path(u"sub/a.txt"_s), "sub"));
+    QVERIFY(TestHelpers::writeLiteralFile(path(u"sub /a.txt"_s), "sub space"));
+    QVERIFY(TestHelpers::writeFile(path(u"v2/a.txt"_s), "v2"));
+    QVERIFY(TestHelpers::writeLiteralFile(path(u"v2./a.txt"_s), "v2 dot"));
+#endif
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
     QVERIFY(QFile::link(path(u"folder"_s), path(u"link-to-folder"_s)));
@@ -257,6 +264,18 @@ void tst_FileList::addFiles_data()
     // c.txt, and a row would hold it without its prefix.
     QTest::newRow("literal name ending in a dot is not its namesake")
             << QStringList {} << QStringList { u"//?/"_s + root + u"/c.txt."_s } << QStringList {};
+    // Only the last name loses its spaces and dots; any other loses one dot.
+    QTest::newRow("a folder ending in a space is another folder")
+            << QStringList { path(u"sub/a.txt"_s) } << QStringList { path(u"sub /a.txt"_s) }
+            << QStringList { path(u"sub/a.txt"_s), path(u"sub /a.txt"_s) };
+    QTest::newRow("a folder ending in two dots is the one ending in one")
+            << QStringList { path(u"v2../a.txt"_s) }
+            << QStringList { path(u"v2/a.txt"_s), path(u"v2.../a.txt"_s) }
+            << QStringList { path(u"v2../a.txt"_s), path(u"v2/a.txt"_s) };
+    QTest::newRow("a folder ending in one dot is the plain one")
+            << QStringList { path(u"sub/a.txt"_s) }
+            << QStringList { path(u"sub./a.txt"_s), path(u"sub./a.txt "_s) }
+            << QStringList { path(u"sub/a.txt"_s) };
     QTest::newRow("other spellings of new files kept as they came")
             << QStringList { a + u"."_s }
             << QStringList { a, b + u"."_s, u"//./"_s + root + u"/c.txt"_s, c }

@@ -144,6 +144,8 @@ private slots:
     void fewDescriptors();
 #endif
 #ifdef Q_OS_WIN
+    void folderNamesReadOneByOne_data();
+    void folderNamesReadOneByOne();
     void folderSpellingsReadAsWindowsReadsThem_data();
     void folderSpellingsReadAsWindowsReadsThem();
     void longNames_data();
@@ -542,6 +544,55 @@ void tst_OutputTarget::fewDescriptors()
 #endif
 
 #ifdef Q_OS_WIN
+void tst_OutputTarget::folderNamesReadOneByOne_data()
+{
+    QTest::addColumn<QString>("folder"); // typed, below the test folder
+    QTest::addColumn<QString>("written"); // where the output must be, names as they are
+    QTest::addColumn<QString>("precious"); // a file made first that must stay as it was
+    QTest::addColumn<QString>("absent"); // a name that must not be made
+
+    // Only the last name loses its spaces and dots: "sub " above another
+    // folder is another folder than "sub".
+    QTest::newRow("a folder ending in a space, above another")
+            << u"sub \\deeper"_s << u"sub /deeper/out.txt"_s << u"sub/deeper/out.txt"_s
+            << QString();
+    QTest::newRow("a missing folder ending in a space, made as it is")
+            << u"new \\deeper"_s << u"new /deeper/out.txt"_s << QString() << u"new"_s;
+    // A name above another loses one dot.
+    QTest::newRow("a folder ending in two dots, above another")
+            << u"v2..\\deeper"_s << u"v2./deeper/out.txt"_s << u"v2/deeper/out.txt"_s << QString();
+    QTest::newRow("a missing folder ending in two dots, made with one")
+            << u"n2..\\deeper"_s << u"n2./deeper/out.txt"_s << QString() << u"n2"_s;
+    QTest::newRow("a folder ending in one dot, above another")
+            << u"w.\\deeper"_s << u"w/deeper/out.txt"_s << u"w./deeper/out.txt"_s << QString();
+    QTest::newRow("the last folder loses every dot and space")
+            << u"last . ."_s << u"last/out.txt"_s << u"last . ./out.txt"_s << QString();
+    QTest::newRow("a separator at the end keeps them")
+            << u"keep \\"_s << u"keep /out.txt"_s << u"keep/out.txt"_s << QString();
+}
+
+// The output folder is read as Windows reads it, name by name: the output
+// is written where a program opening the folder's path would write, and
+// the file in the folder of another name stays as it was.
+void tst_OutputTarget::folderNamesReadOneByOne()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, written);
+    QFETCH(QString, precious);
+    QFETCH(QString, absent);
+
+    if (!precious.isEmpty())
+        QVERIFY(TestHelpers::writeLiteralFile(at(precious), "precious\n"));
+    const QString typed = QDir::toNativeSeparators(m_dir->path()) + u'\\' + folder;
+    OutputBuild build({ at(u"in.txt"_s) }, { typed, u"out.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(TestHelpers::readLiteralFile(at(written)), QByteArray("new\n\n"));
+    if (!precious.isEmpty())
+        QCOMPARE(TestHelpers::readLiteralFile(at(precious)), QByteArray("precious\n"));
+    if (!absent.isEmpty())
+        QVERIFY(!TestHelpers::literalExists(at(absent)));
+}
+
 void tst_OutputTarget::folderSpellingsReadAsWindowsReadsThem_data()
 {
     QTest::addColumn<QString>("prefix");

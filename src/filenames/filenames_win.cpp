@@ -32,69 +32,10 @@ bool FileNames::isRegularFile(const QString &cleanAbsolute)
 
 namespace {
 
-// Whether a name in the path ends in a dot or a space, which Windows drops.
-bool hasDroppedEnding(QStringView path)
-{
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path.at(i);
-        if ((c == u'.' || c == u' ') && (i + 1 == path.size() || path.at(i + 1) == u'/'))
-            return true;
-    }
-    return false;
-}
-
 // A drive letter is read without its case.
 bool lowerCaseDrive(QStringView path)
 {
     return path.size() >= 2 && path.at(1) == u':' && path.at(0) >= u'a' && path.at(0) <= u'z';
-}
-
-// Whether a name in the path may be a short 8.3 alias ("LONGNA~1.TXT").
-bool mayHoldShortName(QStringView path)
-{
-    return path.contains(u'~');
-}
-
-// How Windows reads the spelling, from the string alone.
-QString systemSpellingOf(const QString &absolute)
-{
-    QStringView path = absolute;
-    QString prefix;
-    // "\\?\" hands the rest to the file system exactly as written, "\\.\"
-    // after the usual clean-up; both name the same file as the plain path.
-    const bool literal = path.startsWith(u"//?/");
-    if (literal || path.startsWith(u"//./")) {
-        if (path.mid(4, 4).compare(u"UNC/", Qt::CaseInsensitive) == 0) {
-            prefix = u"//"_s;
-            path = path.mid(8);
-        } else if (path.size() > 5 && path.at(5) == u':') {
-            path = path.mid(4);
-        } else {
-            return absolute; // a device or volume name, not a drive path
-        }
-    }
-    const bool dropped = hasDroppedEnding(path);
-    // Without its prefix a literal name ending in a dot or a space would be
-    // read as another file.
-    if ((!dropped && path.size() == absolute.size()) || (literal && dropped))
-        return absolute;
-    QString spelt = prefix;
-    spelt.reserve(prefix.size() + path.size());
-    if (!dropped)
-        return spelt.append(path);
-    // Dots and spaces at the end of each name are dropped; a name made of
-    // nothing else ("." and ".." among them) is left alone.
-    bool first = true;
-    for (const QStringView part : path.split(u'/')) {
-        qsizetype end = part.size();
-        while (end > 0 && (part.at(end - 1) == u'.' || part.at(end - 1) == u' '))
-            --end;
-        if (!first)
-            spelt += u'/';
-        first = false;
-        spelt += end > 0 ? part.first(end) : part;
-    }
-    return spelt;
 }
 
 // The long form of every short name in an existing path, as the system
@@ -125,12 +66,11 @@ QString longNames(const QString &path)
 
 } // namespace
 
-// Only the spelling is looked at, and most paths are only scanned: adding
-// stays as cheap as before. Only a path that may hold a short alias is
-// asked of the disk.
+// Only the spelling is looked at, and most paths are only scanned. Only a
+// path with a name shaped like a short alias is asked of the disk.
 QString FileNames::systemSpelling(const QString &absolute)
 {
-    QString spelt = systemSpellingOf(absolute);
+    QString spelt = windowsReading(absolute);
     if (mayHoldShortName(spelt) && !spelt.startsWith(u"//"))
         spelt = longNames(spelt);
     if (lowerCaseDrive(spelt))
@@ -154,9 +94,7 @@ QString FileNames::extendedLengthName(const QString &absolute)
     QString path = withSlashes(absolute);
     if (path.startsWith(u"//?/") || path.startsWith(u"//./"))
         return QDir::toNativeSeparators(path);
-    path = systemSpellingOf(QDir::cleanPath(path));
-    if (lowerCaseDrive(path))
-        path[0] = path.at(0).toUpper();
+    path = windowsReading(QDir::cleanPath(path));
     if (path.size() >= 3 && path.at(1) == u':' && path.at(2) == u'/')
         return u"\\\\?\\"_s + QDir::toNativeSeparators(path);
     if (path.startsWith(u"//"))
@@ -167,7 +105,7 @@ QString FileNames::extendedLengthName(const QString &absolute)
 bool FileNames::needsLiteralPrefix(const QString &path)
 {
     const QString spelt = withSlashes(path);
-    return spelt.startsWith(u"//?/") && hasDroppedEnding(QStringView(spelt).mid(4));
+    return spelt.startsWith(u"//?/") && windowsReading(spelt).startsWith(u"//?/");
 }
 
 FileNames::NameProblem FileNames::outputNameProblem(const QString &name)
