@@ -111,6 +111,7 @@ private slots:
     void relativePathStoredAsAbsolute();
     void readdAfterClearAndRemove();
     void eachPathStatedOnce();
+    void listedPathsFollowTheRows();
     void hostileStringsAsQtSeesThem_data();
     void hostileStringsAsQtSeesThem();
     void orderIgnoringCase_data();
@@ -347,6 +348,38 @@ void tst_FileList::eachPathStatedOnce()
     QCOMPARE(list.count(), 2000);
     addFilesToList(&list, paths);
     QCOMPARE(rows(&list), paths);
+}
+
+// What an add knows of the listed paths is kept between adds and follows
+// every way rows go, move or change: a path whose row went is added again,
+// a listed one is not.
+void tst_FileList::listedPathsFollowTheRows()
+{
+    FileListWidget list;
+    const QString a = path(u"a.txt"_s), b = path(u"b.txt"_s), c = path(u"c.txt"_s),
+                  d = path(u"d.txt"_s);
+    addFilesToList(&list, { a, b, c, d });
+    list.removeRows({ 1 });
+    addFilesToList(&list, { a, b });
+    QCOMPARE(rows(&list), (QStringList { a, c, d, b }));
+
+    list.setCurrentRow(0);
+    QCOMPARE(list.moveSelectedOrCursorRows(1), 1);
+    addFilesToList(&list, { a, c });
+    QCOMPARE(rows(&list), (QStringList { c, a, d, b }));
+
+    delete list.takeItem(2);
+    list.item(0)->setText(path(u"renamed.txt"_s));
+    addFilesToList(&list, { c, d, a, path(u"renamed.txt"_s) });
+    QCOMPARE(rows(&list), (QStringList { path(u"renamed.txt"_s), a, b, c, d }));
+
+    delete list.item(1);
+    addFilesToList(&list, { b, a });
+    QCOMPARE(rows(&list), (QStringList { path(u"renamed.txt"_s), b, c, d, a }));
+
+    list.clear();
+    addFilesToList(&list, { b, a });
+    QCOMPARE(rows(&list), (QStringList { b, a }));
 }
 
 // Rows share one size, so the list must make it as wide as its widest

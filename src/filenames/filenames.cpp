@@ -106,7 +106,8 @@ QString FileNames::windowsReading(const QString &absolute)
     }
     if (read.size() >= 2 && read.at(1) == u':' && read.at(0) >= u'a' && read.at(0) <= u'z')
         read[0] = read.at(0).toUpper();
-    return read;
+    // The path itself where nothing changed, which shares its characters.
+    return read == absolute ? absolute : read;
 }
 
 bool FileNames::mayHoldShortName(QStringView path)

@@ -64,6 +64,15 @@ QString longNames(const QString &path)
     return spelt;
 }
 
+// Whether a name that the system keeps ends in a dot or a space: asked for
+// its long form, the path would be read up to that name as a plain path is,
+// and those would be lost.
+bool keepsDotOrSpace(QStringView path)
+{
+    return path.contains(u"./") || path.contains(u" /") || path.endsWith(u'.')
+            || path.endsWith(u' ');
+}
+
 } // namespace
 
 // Only the spelling is looked at, and most paths are only scanned. Only a
@@ -71,7 +80,7 @@ QString longNames(const QString &path)
 QString FileNames::systemSpelling(const QString &absolute)
 {
     QString spelt = windowsReading(absolute);
-    if (mayHoldShortName(spelt) && !spelt.startsWith(u"//"))
+    if (mayHoldShortName(spelt) && !spelt.startsWith(u"//") && !keepsDotOrSpace(spelt))
         spelt = longNames(spelt);
     if (lowerCaseDrive(spelt))
         spelt[0] = spelt.at(0).toUpper();
