@@ -17,11 +17,16 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using TestHelpers::rows;
@@ -112,6 +117,9 @@ private slots:
     void readdAfterClearAndRemove();
     void eachPathStatedOnce();
     void listedPathsFollowTheRows();
+#ifdef Q_OS_WIN
+    void prefixedPathsNeverInTheWorkingFolder();
+#endif
     void hostileStringsAsQtSeesThem_data();
     void hostileStringsAsQtSeesThem();
     void orderIgnoringCase_data();
@@ -138,7 +146,10 @@ private slots:
     void internalMoveKeepsEveryPath();
 
 private:
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
     QStringList lettered(const QString &folder, const QString &letters);
     static void setCursorAndSelection(FileListWidget &list, int cursor, const QList<int> &selected);
     void sendDrop(FileListWidget &list, QMimeData *data, const QPoint &pos, bool &accepted,
@@ -381,6 +392,39 @@ void tst_FileList::listedPathsFollowTheRows()
     addFilesToList(&list, { b, a });
     QCOMPARE(rows(&list), (QStringList { b, a }));
 }
+
+#ifdef Q_OS_WIN
+// Qt reads "\\?\Volume{…}\x" and "\\?\UNC\server\share\x" as paths
+// relative to the working folder, where decoys lie: a path is listed as the
+// file the system means, or not at all.
+void tst_FileList::prefixedPathsNeverInTheWorkingFolder()
+{
+    const QString drive = QDir::toNativeSeparators(m_dir.path().left(3));
+    wchar_t name[MAX_PATH] = {};
+    const QString volume = GetVolumeNameForVolumeMountPointW(
+                                   reinterpret_cast<const wchar_t *>(drive.utf16()), name, MAX_PATH)
+            ? QString::fromWCharArray(name).chopped(1)
+            : u"\\\\?\\Volume{00000000-0000-0000-0000-000000000001}"_s;
+    const QString rest = QDir::toNativeSeparators(path(u"a.txt"_s).mid(2));
+    const QStringList spellings { volume + rest, u"\\\\?\\UNC\\localhost\\no-share\\a.txt"_s,
+                                  u"\\\\?\\pipe\\a.txt"_s };
+
+    QTemporaryDir working;
+    QVERIFY(working.isValid());
+    for (const QString &spelling : spellings)
+        QVERIFY(TestHelpers::writeFile(
+                working.filePath(QDir::fromNativeSeparators(spelling.mid(4))), "decoy"));
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(saved); });
+
+    FileListWidget list;
+    addFilesToList(&list, spellings);
+    const QStringList listed = rows(&list);
+    QVERIFY2(listed.isEmpty() || listed == QStringList { path(u"a.txt"_s) },
+             qPrintable(listed.join(u", "_s)));
+}
+#endif
 
 // Rows share one size, so the list must make it as wide as its widest
 // row, wherever that row is and whatever it is written in.

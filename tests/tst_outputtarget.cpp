@@ -146,6 +146,8 @@ private slots:
 #ifdef Q_OS_WIN
     void folderNamesReadOneByOne_data();
     void folderNamesReadOneByOne();
+    void volumeFoldersNeverInTheWorkingFolder_data();
+    void volumeFoldersNeverInTheWorkingFolder();
     void folderSpellingsReadAsWindowsReadsThem_data();
     void folderSpellingsReadAsWindowsReadsThem();
     void longNames_data();
@@ -591,6 +593,63 @@ void tst_OutputTarget::folderNamesReadOneByOne()
         QCOMPARE(TestHelpers::readLiteralFile(at(precious)), QByteArray("precious\n"));
     if (!absent.isEmpty())
         QVERIFY(!TestHelpers::literalExists(at(absent)));
+}
+
+void tst_OutputTarget::volumeFoldersNeverInTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("prefix"); // what names the drive the test folder is on
+    QTest::addColumn<bool>("mayBeWritten"); // false: always refused
+
+    // The volume of the test folder's drive, by the name the system gives it.
+    const QString drive = QDir::toNativeSeparators(QDir::tempPath().left(3));
+    wchar_t volume[MAX_PATH] = {};
+    const bool named = GetVolumeNameForVolumeMountPointW(
+            reinterpret_cast<const wchar_t *>(drive.utf16()), volume, MAX_PATH);
+    QTest::newRow("volume of the drive")
+            << (named ? QString::fromWCharArray(volume).chopped(1)
+                      : u"\\\\?\\Volume{00000000-0000-0000-0000-000000000001}"_s)
+            << named;
+    wchar_t device[MAX_PATH] = {};
+    const bool known = QueryDosDeviceW(reinterpret_cast<const wchar_t *>(drive.left(2).utf16()),
+                                       device, MAX_PATH);
+    QTest::newRow("device of the drive through GLOBALROOT")
+            << (u"\\\\?\\GLOBALROOT"_s
+                + (known ? QString::fromWCharArray(device) : u"\\Device\\NoSuchVolume"_s))
+            << known;
+    QTest::newRow("volume mounted nowhere")
+            << u"\\\\?\\Volume{00000000-0000-0000-0000-000000000001}"_s << false;
+    QTest::newRow("device through GLOBALROOT, no drive")
+            << u"\\\\?\\GLOBALROOT\\Device\\NoSuchVolume"_s << false;
+}
+
+// Qt reads "\\?\Volume{…}\x" as the relative path "Volume{…}/x": the output
+// is written where the system mounts the volume, or refused with a reason,
+// and never in the working folder.
+void tst_OutputTarget::volumeFoldersNeverInTheWorkingFolder()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, mayBeWritten);
+
+    QTemporaryDir working;
+    QVERIFY(working.isValid());
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(saved); });
+
+    const QString folder = prefix + QDir::toNativeSeparators(at(u"vol"_s).mid(2));
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"out.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    QCOMPARE(entries(working.path()), QStringList());
+    if (outcome == OutputBuild::Outcome::Written) {
+        QVERIFY(mayBeWritten);
+        QCOMPARE(readFile(at(u"vol/out.txt"_s)), QByteArray("new\n\n"));
+        return;
+    }
+    // Where Wine cannot reach what Windows can, a refusal that says why.
+    QCOMPARE(outcome, OutputBuild::Outcome::FolderNotCreated);
+    QVERIFY2(build.errorString().contains(u"not a folder on a drive"_s),
+             qPrintable(build.errorString()));
+    QVERIFY(!QFileInfo::exists(at(u"vol"_s)));
 }
 
 void tst_OutputTarget::folderSpellingsReadAsWindowsReadsThem_data()

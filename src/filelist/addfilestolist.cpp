@@ -33,7 +33,12 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             absolute = path;
             spelling = path;
         } else {
-            absolute = QFileInfo(path).absoluteFilePath();
+            // Never a path Qt would read relative to the working folder
+            // ("\\?\Volume{…}\a.txt"): the folder the system means, or nothing.
+            const QString plain = FileNames::plainPath(path);
+            if (plain.isEmpty())
+                continue;
+            absolute = QFileInfo(plain).absoluteFilePath();
             spelling = FileNames::systemSpelling(absolute);
             // The path the row will hold is the one asked of the disk: the
             // cleaned spelling of "link/../a.txt" may name another file, or
@@ -42,7 +47,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             // that does not exist, and asks the disk once where exists() and
             // isFile() would ask twice.
             if (seen.contains(spelling) || listed->contains(spelling)
-                || FileNames::needsLiteralPrefix(path) || !QFileInfo(absolute).isFile())
+                || FileNames::needsLiteralPrefix(plain) || !QFileInfo(absolute).isFile())
                 continue;
         }
         seen.insert(spelling);

@@ -58,6 +58,16 @@ QString joinableSpelling(const QString &read);
 // three-character extension ("PROGRA~1", "LONGNA~12.TXT", "d~3").
 bool mayHoldShortName(QStringView path);
 
+// The path as Qt can take it, read where the system reads it. Qt drops
+// "\\?\" and reads what follows as a path relative to the working folder;
+// on Windows a drive path or share behind "\\?\" or "\\.\" comes back
+// without it (the literal prefix kept where the plain path would be another
+// one), a volume ("\\?\Volume{…}\…", "\\?\GLOBALROOT\Device\…") as the
+// folder the system mounts it at, and a device or a volume mounted nowhere
+// as an empty string: nothing Qt could reach. Elsewhere every path is
+// given back as it is.
+QString plainPath(const QString &path);
+
 // Whether the path names its file only through the literal prefix "\\?\"
 // (a name ending in a dot or a space, which the prefix keeps): the absolute
 // spelling a row holds drops the prefix, and read without it the path is

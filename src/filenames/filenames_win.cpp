@@ -111,6 +111,88 @@ QString FileNames::extendedLengthName(const QString &absolute)
     return QDir::toNativeSeparators(path);
 }
 
+namespace {
+
+QString fromWide(const wchar_t *text)
+{
+    return QString::fromWCharArray(text);
+}
+
+// The folder a volume ("\\?\Volume{…}\") is mounted at, a drive's root
+// or a folder; empty where it is mounted nowhere.
+QString mountOfVolume(const QString &volume)
+{
+    const std::wstring name = (volume + u'\\').toStdWString();
+    wchar_t paths[1024] = {};
+    DWORD length = 0;
+    if (!GetVolumePathNamesForVolumeNameW(name.c_str(), paths, DWORD(std::size(paths)), &length)
+        || paths[0] == L'\0')
+        return {};
+    return QDir::fromNativeSeparators(fromWide(paths));
+}
+
+// The drive whose device is the given one ("\Device\HarddiskVolume1");
+// empty where no drive letter leads to it.
+QString driveOfDevice(QStringView device)
+{
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+        const wchar_t drive[] = { letter, L':', L'\0' };
+        wchar_t target[1024] = {};
+        if (QueryDosDeviceW(drive, target, DWORD(std::size(target))) != 0
+            && device.compare(fromWide(target), Qt::CaseInsensitive) == 0)
+            return QString::fromWCharArray(drive, 2) + u'/';
+    }
+    return {};
+}
+
+} // namespace
+
+QString FileNames::plainPath(const QString &path)
+{
+    const QString spelt = withSlashes(path);
+    const bool literal = spelt.startsWith(u"//?/");
+    if (!literal && !spelt.startsWith(u"//./"))
+        return path;
+    const QStringView after = QStringView(spelt).sliced(4);
+    const bool drive = after.size() >= 2 && after.at(1) == u':' && after.at(0).isLetter();
+    const bool share = after.startsWith(u"UNC/", Qt::CaseInsensitive);
+    // Qt keeps "\\.\" and hands it on, and reads "\\?\" before a drive as
+    // the plain drive path.
+    if (drive || (share && !literal))
+        return path;
+    QString root; // where the system mounts what the prefix names
+    QStringView rest;
+    if (share) {
+        root = u"//"_s;
+        rest = after.sliced(3);
+    } else if (after.startsWith(u"Volume{", Qt::CaseInsensitive)) {
+        const qsizetype end = after.indexOf(u'/');
+        const QStringView volume = end < 0 ? after : after.first(end);
+        root = mountOfVolume(u"\\\\?\\"_s + volume);
+        rest = end < 0 ? QStringView() : after.sliced(end);
+    } else if (after.startsWith(u"GLOBALROOT/Device/", Qt::CaseInsensitive)) {
+        const qsizetype end = after.indexOf(u'/', 18);
+        const QStringView device = (end < 0 ? after : after.first(end)).sliced(10);
+        root = driveOfDevice(device.toString().replace(u'/', u'\\'));
+        rest = end < 0 ? QStringView() : after.sliced(end);
+    } else if (!literal) {
+        return path; // a device, which the system opens as one
+    }
+    if (root.isEmpty())
+        return {};
+    if (root.endsWith(u'/') && rest.startsWith(u'/'))
+        rest = rest.sliced(1);
+    const QString plain = root + rest;
+    // Behind "\\?\" every name stands as written: where the plain path would
+    // be read otherwise, the literal one is what names the file.
+    if (literal && trimmedAsWindowsReads(rest) != rest) {
+        if (plain.startsWith(u"//"))
+            return u"//?/UNC/"_s + plain.sliced(2);
+        return u"//?/"_s + plain;
+    }
+    return plain;
+}
+
 bool FileNames::needsLiteralPrefix(const QString &path)
 {
     const QString spelt = withSlashes(path);
