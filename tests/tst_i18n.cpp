@@ -85,6 +85,10 @@ const Message spanishCatalogue[] = {
       "output could not be kept.",
       "No se pudo crear ningún archivo en la carpeta de salida, así que la salida se escribió en "
       "su lugar: no se pudo conservar la salida anterior." },
+    { "%1 is not a folder on a drive or a network share: the system reads it as a device, or as "
+      "a volume that has no drive letter or folder.",
+      "%1 no es una carpeta de una unidad ni de un recurso compartido de red: el sistema lo lee "
+      "como un dispositivo o como un volumen sin letra de unidad ni carpeta." },
     { "The file name is too long: at most %1 characters are possible here.",
       "El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres." },
     { "Filename must not end with a dot: Windows would leave the dot out.",

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -122,7 +123,7 @@ QString fromWide(const wchar_t *text)
 // or a folder; empty where it is mounted nowhere.
 QString mountOfVolume(const QString &volume)
 {
-    const std::wstring name = (volume + u'\\').toStdWString();
+    const std::wstring name = QString(volume + u'\\').toStdWString();
     wchar_t paths[1024] = {};
     DWORD length = 0;
     if (!GetVolumePathNamesForVolumeNameW(name.c_str(), paths, DWORD(std::size(paths)), &length)
