@@ -108,6 +108,9 @@ class tst_FileList : public QObject
 
 private slots:
     void initTestCase();
+#ifdef Q_OS_WIN
+    void cleanupTestCase();
+#endif
     void init();
 
     void construction();
@@ -183,6 +186,14 @@ void tst_FileList::initTestCase()
     QVERIFY(QFile::link(path(u"deep/inner"_s), path(u"through"_s)));
 #endif
 }
+
+#ifdef Q_OS_WIN
+// Folders whose names end in a dot are out of Qt's reach.
+void tst_FileList::cleanupTestCase()
+{
+    TestHelpers::removeLiteralTree(m_dir.path());
+}
+#endif
 
 void tst_FileList::init()
 {

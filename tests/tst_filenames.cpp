@@ -133,7 +133,8 @@ void tst_FileNames::mayHoldShortName_data()
     QTest::newRow("short folder name") << u"C:/d~3/a.txt"_s << true;
     QTest::newRow("file alias with extension") << u"C:/d/LONGN~12.TXT"_s << true;
     QTest::newRow("no tilde") << u"C:/d/a.txt"_s << false;
-    QTest::newRow("tilde without a digit") << u"C:/a~b/x.txt"_s << false;
+    QTest::newRow("Wine's alias") << u"C:/Temp/TST_~RUO/A_RA~UZ3.TEX"_s << true;
+    QTest::newRow("tilde before a sign") << u"C:/a~-b/x.txt"_s << false;
     QTest::newRow("name longer than eight") << u"C:/report~1-final/x.txt"_s << false;
     QTest::newRow("extension longer than three") << u"C:/d/a~1.text"_s << false;
     QTest::newRow("tilde in the extension") << u"C:/d/a.b~1"_s << false;
@@ -214,6 +215,8 @@ void tst_FileNames::extendedLengthName_data()
 
     QTest::newRow("drive path") << u"C:/d/a.txt"_s << u"\\\\?\\C:\\d\\a.txt"_s;
     QTest::newRow("drive root") << u"C:/"_s << u"\\\\?\\C:\\"_s;
+    QTest::newRow("separator at the end keeps a space")
+            << u"C:/d/keep /"_s << u"\\\\?\\C:\\d\\keep \\"_s;
     QTest::newRow("dot segments cleaned first")
             << u"C:/d/./e/../a.txt"_s << u"\\\\?\\C:\\d\\a.txt"_s;
     QTest::newRow("dots and spaces Windows drops, dropped first")

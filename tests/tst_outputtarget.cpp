@@ -189,6 +189,9 @@ void tst_OutputTarget::cleanup()
     QFile::setPermissions(m_dir->path(), Everything);
 #endif
     m_locked.clear();
+#ifdef Q_OS_WIN
+    TestHelpers::removeLiteralTree(m_dir->path());
+#endif
     m_dir.reset();
 }
 

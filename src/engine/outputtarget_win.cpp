@@ -42,8 +42,11 @@ constexpr qsizetype LongestName = 255 - 7;
 // work as for the plain spelling, and "sub \deeper" is not "sub\deeper".
 QString systemFolder(const QString &folder)
 {
-    return FileNames::systemSpelling(
-            QFileInfo(folder.isEmpty() ? u"."_s : folder).absoluteFilePath());
+    QString absolute = QFileInfo(folder.isEmpty() ? u"."_s : folder).absoluteFilePath();
+    // A separator at the end keeps the last name's dots and spaces.
+    if ((folder.endsWith(u'/') || folder.endsWith(u'\\')) && !absolute.endsWith(u'/'))
+        absolute += u'/';
+    return FileNames::systemSpelling(absolute);
 }
 
 bool isFolder(const std::wstring &name)

@@ -122,7 +122,9 @@ bool FileNames::mayHoldShortName(QStringView path)
         const qsizetype dot = name.indexOf(u'.');
         const QStringView base = dot < 0 ? name : name.first(dot);
         const qsizetype at = tilde - start;
-        if (at < base.size() - 1 && base.at(at + 1).isDigit() && base.size() <= 8
+        // Windows numbers its aliases ("~1"); Wine gives them letters too
+        // ("TST_~RUO").
+        if (at < base.size() - 1 && base.at(at + 1).isLetterOrNumber() && base.size() <= 8
             && (dot < 0 || (name.size() - dot - 1 <= 3 && name.indexOf(u'.', dot + 1) < 0)))
             return true;
         tilde = path.indexOf(u'~', tilde + 1);

@@ -54,8 +54,9 @@ QString windowsReading(const QString &absolute);
 QString joinableSpelling(const QString &read);
 
 // Whether a name of the path may be a short 8.3 alias that the system
-// reads as a long name: up to six characters, "~" and a digit, and at most a
-// three-character extension ("PROGRA~1", "LONGNA~12.TXT", "d~3").
+// reads as a long name: at most eight characters with "~" and a letter or
+// digit after it, and at most a three-character extension ("PROGRA~1",
+// "LONGN~12.TXT", "d~3", Wine's "TST_~RUO").
 bool mayHoldShortName(QStringView path);
 
 // The path as Qt can take it, read where the system reads it. Qt drops

@@ -104,7 +104,9 @@ QString FileNames::extendedLengthName(const QString &absolute)
     QString path = withSlashes(absolute);
     if (path.startsWith(u"//?/") || path.startsWith(u"//./"))
         return QDir::toNativeSeparators(path);
-    path = windowsReading(QDir::cleanPath(path));
+    // A separator at the end keeps the last name's dots and spaces.
+    const bool separatorAtEnd = path.endsWith(u'/') && path.size() > 3;
+    path = windowsReading(QDir::cleanPath(path) + (separatorAtEnd ? u"/"_s : QString()));
     if (path.size() >= 3 && path.at(1) == u':' && path.at(2) == u'/')
         return u"\\\\?\\"_s + QDir::toNativeSeparators(path);
     if (path.startsWith(u"//"))

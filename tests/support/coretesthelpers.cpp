@@ -85,6 +85,28 @@ bool literalExists(const QString &path)
 }
 #endif
 
+#ifdef Q_OS_WIN
+void removeLiteralTree(const QString &path)
+{
+    WIN32_FIND_DATAW found = {};
+    const HANDLE search = FindFirstFileW(literal(path + u"/*"_s).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const QString name = QString::fromWCharArray(found.cFileName);
+            if (name == u"."_s || name == u".."_s)
+                continue;
+            const QString entry = path + u'/' + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeLiteralTree(entry);
+            else
+                DeleteFileW(literal(entry).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(literal(path).c_str());
+}
+#endif
+
 qint64 statusKiB(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -24,6 +24,9 @@ QStringList filesIn(const QString &folder);
 bool writeLiteralFile(const QString &path, const QByteArray &bytes);
 QByteArray readLiteralFile(const QString &path);
 bool literalExists(const QString &path);
+// Removes a folder and everything in it by those names, which Qt cannot
+// reach where they end in a dot.
+void removeLiteralTree(const QString &path);
 #endif
 
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
