@@ -101,7 +101,8 @@ void ListedSpellings::rowsAboutToBeRemoved(const QModelIndex &parent, int first,
 
 // Only the path's roles change a row's spelling; an empty list of roles may
 // be any of them.
-void ListedSpellings::dataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &roles)
+void ListedSpellings::dataChanged(const QModelIndex & /*topLeft*/,
+                                  const QModelIndex & /*bottomRight*/, const QList<int> &roles)
 {
     if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole)
         || roles.contains(Qt::UserRole))
