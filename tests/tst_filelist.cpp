@@ -17,11 +17,16 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using TestHelpers::rows;
@@ -103,6 +108,9 @@ class tst_FileList : public QObject
 
 private slots:
     void initTestCase();
+#ifdef Q_OS_WIN
+    void cleanupTestCase();
+#endif
     void init();
 
     void construction();
@@ -111,6 +119,10 @@ private slots:
     void relativePathStoredAsAbsolute();
     void readdAfterClearAndRemove();
     void eachPathStatedOnce();
+    void listedPathsFollowTheRows();
+#ifdef Q_OS_WIN
+    void prefixedPathsNeverInTheWorkingFolder();
+#endif
     void hostileStringsAsQtSeesThem_data();
     void hostileStringsAsQtSeesThem();
     void orderIgnoringCase_data();
@@ -139,7 +151,10 @@ private slots:
     void internalMoveKeepsEveryPath();
 
 private:
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
     QStringList lettered(const QString &folder, const QString &letters);
     static void setCursorAndSelection(FileListWidget &list, int cursor, const QList<int> &selected);
     void sendDrop(FileListWidget &list, QMimeData *data, const QPoint &pos, bool &accepted,
@@ -157,6 +172,13 @@ void tst_FileList::initTestCase()
         QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
     QVERIFY(TestHelpers::writeFile(path(u"\U0001F600 \U0001D11E.txt"_s), "astral"));
     QVERIFY(QDir().mkpath(path(u"folder"_s)));
+#ifdef Q_OS_WIN
+    // Folders whose names end in a space or a dot, beside their namesakes.
+    QVERIFY(TestHelpers::writeFile(path(u"sub/a.txt"_s), "sub"));
+    QVERIFY(TestHelpers::writeLiteralFile(path(u"sub /a.txt"_s), "sub space"));
+    QVERIFY(TestHelpers::writeFile(path(u"v2/a.txt"_s), "v2"));
+    QVERIFY(TestHelpers::writeLiteralFile(path(u"v2./a.txt"_s), "v2 dot"));
+#endif
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
     QVERIFY(QFile::link(path(u"folder"_s), path(u"link-to-folder"_s)));
@@ -166,6 +188,14 @@ void tst_FileList::initTestCase()
     QVERIFY(QFile::link(path(u"deep/inner"_s), path(u"through"_s)));
 #endif
 }
+
+#ifdef Q_OS_WIN
+// Folders whose names end in a dot are out of Qt's reach.
+void tst_FileList::cleanupTestCase()
+{
+    TestHelpers::removeLiteralTree(m_dir.path());
+}
+#endif
 
 void tst_FileList::init()
 {
@@ -259,6 +289,18 @@ void tst_FileList::addFiles_data()
     // c.txt, and a row would hold it without its prefix.
     QTest::newRow("literal name ending in a dot is not its namesake")
             << QStringList {} << QStringList { u"//?/"_s + root + u"/c.txt."_s } << QStringList {};
+    // Only the last name loses its spaces and dots; any other loses one dot.
+    QTest::newRow("a folder ending in a space is another folder")
+            << QStringList { path(u"sub/a.txt"_s) } << QStringList { path(u"sub /a.txt"_s) }
+            << QStringList { path(u"sub/a.txt"_s), path(u"sub /a.txt"_s) };
+    QTest::newRow("a folder ending in two dots is the one ending in one")
+            << QStringList { path(u"v2../a.txt"_s) }
+            << QStringList { path(u"v2/a.txt"_s), path(u"v2.../a.txt"_s) }
+            << QStringList { path(u"v2../a.txt"_s), path(u"v2/a.txt"_s) };
+    QTest::newRow("a folder ending in one dot is the plain one")
+            << QStringList { path(u"sub/a.txt"_s) }
+            << QStringList { path(u"sub./a.txt"_s), path(u"sub./a.txt "_s) }
+            << QStringList { path(u"sub/a.txt"_s) };
     QTest::newRow("other spellings of new files kept as they came")
             << QStringList { a + u"."_s }
             << QStringList { a, b + u"."_s, u"//./"_s + root + u"/c.txt"_s, c }
@@ -331,6 +373,71 @@ void tst_FileList::eachPathStatedOnce()
     addFilesToList(&list, paths);
     QCOMPARE(rows(&list), paths);
 }
+
+// What an add knows of the listed paths is kept between adds and follows
+// every way rows go, move or change: a path whose row went is added again,
+// a listed one is not.
+void tst_FileList::listedPathsFollowTheRows()
+{
+    FileListWidget list;
+    const QString a = path(u"a.txt"_s), b = path(u"b.txt"_s), c = path(u"c.txt"_s),
+                  d = path(u"d.txt"_s);
+    addFilesToList(&list, { a, b, c, d });
+    list.removeRows({ 1 });
+    addFilesToList(&list, { a, b });
+    QCOMPARE(rows(&list), (QStringList { a, c, d, b }));
+
+    list.setCurrentRow(0);
+    QCOMPARE(list.moveSelectedOrCursorRows(1), 1);
+    addFilesToList(&list, { a, c });
+    QCOMPARE(rows(&list), (QStringList { c, a, d, b }));
+
+    delete list.takeItem(2);
+    list.item(0)->setText(path(u"renamed.txt"_s));
+    addFilesToList(&list, { c, d, a, path(u"renamed.txt"_s) });
+    QCOMPARE(rows(&list), (QStringList { path(u"renamed.txt"_s), a, b, c, d }));
+
+    delete list.item(1);
+    addFilesToList(&list, { b, a });
+    QCOMPARE(rows(&list), (QStringList { path(u"renamed.txt"_s), b, c, d, a }));
+
+    list.clear();
+    addFilesToList(&list, { b, a });
+    QCOMPARE(rows(&list), (QStringList { b, a }));
+}
+
+#ifdef Q_OS_WIN
+// Qt reads "\\?\Volume{…}\x" and "\\?\UNC\server\share\x" as paths
+// relative to the working folder, where decoys lie: a path is listed as the
+// file the system means, or not at all.
+void tst_FileList::prefixedPathsNeverInTheWorkingFolder()
+{
+    const QString drive = QDir::toNativeSeparators(m_dir.path().left(3));
+    wchar_t name[MAX_PATH] = {};
+    const QString volume = GetVolumeNameForVolumeMountPointW(
+                                   reinterpret_cast<const wchar_t *>(drive.utf16()), name, MAX_PATH)
+            ? QString::fromWCharArray(name).chopped(1)
+            : u"\\\\?\\Volume{00000000-0000-0000-0000-000000000001}"_s;
+    const QString rest = QDir::toNativeSeparators(path(u"a.txt"_s).mid(2));
+    const QStringList spellings { volume + rest, u"\\\\?\\UNC\\localhost\\no-share\\a.txt"_s,
+                                  u"\\\\?\\pipe\\a.txt"_s };
+
+    QTemporaryDir working;
+    QVERIFY(working.isValid());
+    for (const QString &spelling : spellings)
+        QVERIFY(TestHelpers::writeFile(
+                working.filePath(QDir::fromNativeSeparators(spelling.mid(4))), "decoy"));
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(saved); });
+
+    FileListWidget list;
+    addFilesToList(&list, spellings);
+    const QStringList listed = rows(&list);
+    QVERIFY2(listed.isEmpty() || listed == QStringList { path(u"a.txt"_s) },
+             qPrintable(listed.join(u", "_s)));
+}
+#endif
 
 // Rows share one size, so the list must make it as wide as its widest
 // row, wherever that row is and whatever it is written in.

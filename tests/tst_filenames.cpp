@@ -22,6 +22,14 @@ class tst_FileNames : public QObject
     Q_OBJECT
 
 private slots:
+    void trimmedAsWindowsReads_data();
+    void trimmedAsWindowsReads();
+    void windowsReading_data();
+    void windowsReading();
+    void joinableSpelling_data();
+    void joinableSpelling();
+    void mayHoldShortName_data();
+    void mayHoldShortName();
     void systemSpelling_data();
     void systemSpelling();
     void needsLiteralPrefix_data();
@@ -32,6 +40,115 @@ private slots:
     void shortNamesReadAsLong();
 #endif
 };
+
+// Windows' own rule, name by name: the last name loses every dot and space
+// at its end, any other name one dot; a separator after the last name makes
+// it one of the others.
+void tst_FileNames::trimmedAsWindowsReads_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("read");
+
+    QTest::newRow("nothing to drop") << u"C:/d/a.txt"_s << u"C:/d/a.txt"_s;
+    QTest::newRow("last name: every dot and space") << u"C:/d/a.txt. . "_s << u"C:/d/a.txt"_s;
+    QTest::newRow("other name: a space kept") << u"C:/d/sub /a.txt"_s << u"C:/d/sub /a.txt"_s;
+    QTest::newRow("other name: one dot of two") << u"C:/d/v2../a.txt"_s << u"C:/d/v2./a.txt"_s;
+    QTest::newRow("other name: a dot, the space before it kept")
+            << u"C:/d/s ./a.txt"_s << u"C:/d/s /a.txt"_s;
+    QTest::newRow("other name: a dot before a space kept")
+            << u"C:/d/s. /a.txt"_s << u"C:/d/s. /a.txt"_s;
+    QTest::newRow("separator at the end keeps a space") << u"C:/d/sub /"_s << u"C:/d/sub /"_s;
+    QTest::newRow("separator at the end, one dot of two") << u"C:/d/sub../"_s << u"C:/d/sub./"_s;
+    QTest::newRow("a folder ending in a space, last") << u"C:/d/sub "_s << u"C:/d/sub"_s;
+    QTest::newRow("last name of dots and spaces alone") << u"C:/d/. ."_s << u"C:/d/"_s;
+    QTest::newRow("dots alone in the middle kept") << u"C:/d/.../a"_s << u"C:/d/.../a"_s;
+    QTest::newRow("dot segments left to clean-up") << u"C:/d/../a/."_s << u"C:/d/../a/."_s;
+    QTest::newRow("share") << u"//srv/share./x. "_s << u"//srv/share/x"_s;
+}
+
+void tst_FileNames::trimmedAsWindowsReads()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, read);
+
+    QCOMPARE(FileNames::trimmedAsWindowsReads(path), read);
+}
+
+void tst_FileNames::windowsReading_data()
+{
+    QTest::addColumn<QString>("absolute");
+    QTest::addColumn<QString>("read");
+
+    QTest::newRow("plain, lower-case drive") << u"c:/d/a.txt."_s << u"C:/d/a.txt"_s;
+    QTest::newRow("device prefix, names trimmed")
+            << u"//./c:/d/v2../a.txt. "_s << u"C:/d/v2./a.txt"_s;
+    QTest::newRow("literal prefix that changes nothing")
+            << u"//?/C:/d/sub /a.txt"_s << u"C:/d/sub /a.txt"_s;
+    QTest::newRow("literal prefix keeps a folder's dot")
+            << u"//?/C:/d/sub./a.txt"_s << u"//?/C:/d/sub./a.txt"_s;
+    QTest::newRow("literal share") << u"//?/UNC/srv/share/x.txt"_s << u"//srv/share/x.txt"_s;
+    QTest::newRow("device share, trimmed") << u"//./UNC/srv/share/x. "_s << u"//srv/share/x"_s;
+    QTest::newRow("volume, as it is") << u"//?/Volume{1b3b}/x."_s << u"//?/Volume{1b3b}/x."_s;
+    QTest::newRow("device, as it is") << u"//./pipe/p."_s << u"//./pipe/p."_s;
+}
+
+void tst_FileNames::windowsReading()
+{
+    QFETCH(QString, absolute);
+    QFETCH(QString, read);
+
+    QCOMPARE(FileNames::windowsReading(absolute), read);
+}
+
+// A folder as the system reads it, spelt so that with a name after it the
+// system reads it alike.
+void tst_FileNames::joinableSpelling_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("joinable");
+
+    QTest::newRow("nothing to add") << u"C:/d/sub /e"_s << u"C:/d/sub /e"_s;
+    QTest::newRow("a folder ending in a dot") << u"C:/d/v2./e."_s << u"C:/d/v2../e.."_s;
+    QTest::newRow("dots alone") << u"C:/d/..."_s << u"C:/d/..."_s;
+    QTest::newRow("literal") << u"//?/C:/d./e"_s << u"//?/C:/d./e"_s;
+}
+
+void tst_FileNames::joinableSpelling()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, joinable);
+
+    QCOMPARE(FileNames::joinableSpelling(read), joinable);
+    if (!read.startsWith(u"//?/"_s))
+        QCOMPARE(FileNames::trimmedAsWindowsReads(QString(joinable + u"/x.txt"_s)),
+                 QString(read + u"/x.txt"_s));
+}
+
+void tst_FileNames::mayHoldShortName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("may");
+
+    QTest::newRow("folder alias") << u"C:/PROGRA~1/x.txt"_s << true;
+    QTest::newRow("short folder name") << u"C:/d~3/a.txt"_s << true;
+    QTest::newRow("file alias with extension") << u"C:/d/LONGN~12.TXT"_s << true;
+    QTest::newRow("no tilde") << u"C:/d/a.txt"_s << false;
+    QTest::newRow("Wine's alias") << u"C:/Temp/TST_~RUO/A_RA~UZ3.TEX"_s << true;
+    QTest::newRow("tilde before a sign") << u"C:/a~-b/x.txt"_s << false;
+    QTest::newRow("name longer than eight") << u"C:/report~1-final/x.txt"_s << false;
+    QTest::newRow("extension longer than three") << u"C:/d/a~1.text"_s << false;
+    QTest::newRow("tilde in the extension") << u"C:/d/a.b~1"_s << false;
+    QTest::newRow("two dots") << u"C:/d/a~1.b.c"_s << false;
+    QTest::newRow("tilde at the end") << u"C:/d/a~"_s << false;
+}
+
+void tst_FileNames::mayHoldShortName()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, may);
+
+    QCOMPARE(FileNames::mayHoldShortName(path), may);
+}
 
 void tst_FileNames::systemSpelling_data()
 {
@@ -75,6 +192,8 @@ void tst_FileNames::needsLiteralPrefix_data()
     QTest::newRow("literal, backslashes, space at the end")
             << u"\\\\?\\C:\\d\\c.txt "_s << literalMatters;
     QTest::newRow("literal folder with a dot") << u"//?/C:/d./c.txt"_s << literalMatters;
+    QTest::newRow("literal folder with a space, read alike without")
+            << u"//?/C:/d /c.txt"_s << false;
     QTest::newRow("literal, nothing dropped") << u"//?/C:/d/c.txt"_s << false;
     QTest::newRow("dot at the end, no prefix") << u"C:/d/c.txt."_s << false;
     QTest::newRow("device prefix") << u"//./C:/d/c.txt."_s << false;
@@ -96,10 +215,16 @@ void tst_FileNames::extendedLengthName_data()
 
     QTest::newRow("drive path") << u"C:/d/a.txt"_s << u"\\\\?\\C:\\d\\a.txt"_s;
     QTest::newRow("drive root") << u"C:/"_s << u"\\\\?\\C:\\"_s;
+    QTest::newRow("separator at the end keeps a space")
+            << u"C:/d/keep /"_s << u"\\\\?\\C:\\d\\keep \\"_s;
     QTest::newRow("dot segments cleaned first")
             << u"C:/d/./e/../a.txt"_s << u"\\\\?\\C:\\d\\a.txt"_s;
     QTest::newRow("dots and spaces Windows drops, dropped first")
-            << u"C:/d. /a.txt."_s << u"\\\\?\\C:\\d\\a.txt"_s;
+            << u"C:/d./a.txt. "_s << u"\\\\?\\C:\\d\\a.txt"_s;
+    QTest::newRow("a folder ending in a space keeps its dot and space")
+            << u"C:/d. /a.txt."_s << u"\\\\?\\C:\\d. \\a.txt"_s;
+    QTest::newRow("a folder's space kept, one of its dots dropped")
+            << u"C:/d /e../a.txt"_s << u"\\\\?\\C:\\d \\e.\\a.txt"_s;
     QTest::newRow("lower-case drive") << u"c:/d/a.txt"_s << u"\\\\?\\C:\\d\\a.txt"_s;
     QTest::newRow("share") << u"//srv/share/a.txt"_s << u"\\\\?\\UNC\\srv\\share\\a.txt"_s;
     QTest::newRow("literal kept as it is") << u"//?/C:/d/a.txt."_s << u"\\\\?\\C:\\d\\a.txt."_s;

@@ -92,6 +92,10 @@ const Message spanishCatalogue[] = {
       "%1 es un enlace a un archivo que un programa tiene abierto, así que no se sigue." },
     { "The system ran out of resources while reading %1: %2",
       "El sistema se quedó sin recursos al leer %1: %2" },
+    { "%1 is not a folder on a drive or a network share: the system reads it as a device, or as "
+      "a volume that has no drive letter or folder.",
+      "%1 no es una carpeta de una unidad ni de un recurso compartido de red: el sistema lo lee "
+      "como un dispositivo o como un volumen sin letra de unidad ni carpeta." },
     { "The file name is too long: at most %1 characters are possible here.",
       "El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres." },
     { "Filename must not end with a dot: Windows would leave the dot out.",

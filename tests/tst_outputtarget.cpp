@@ -177,6 +177,10 @@ private slots:
     void processLinksNotReadAsText();
 #endif
 #ifdef Q_OS_WIN
+    void folderNamesReadOneByOne_data();
+    void folderNamesReadOneByOne();
+    void volumeFoldersNeverInTheWorkingFolder_data();
+    void volumeFoldersNeverInTheWorkingFolder();
     void folderSpellingsReadAsWindowsReadsThem_data();
     void folderSpellingsReadAsWindowsReadsThem();
     void longNames_data();
@@ -218,6 +222,9 @@ void tst_OutputTarget::cleanup()
     QFile::setPermissions(m_dir->path(), Everything);
 #endif
     m_locked.clear();
+#ifdef Q_OS_WIN
+    TestHelpers::removeLiteralTree(m_dir->path());
+#endif
     m_dir.reset();
 }
 
@@ -938,6 +945,112 @@ void tst_OutputTarget::processLinksNotReadAsText()
 #endif
 
 #ifdef Q_OS_WIN
+void tst_OutputTarget::folderNamesReadOneByOne_data()
+{
+    QTest::addColumn<QString>("folder"); // typed, below the test folder
+    QTest::addColumn<QString>("written"); // where the output must be, names as they are
+    QTest::addColumn<QString>("precious"); // a file made first that must stay as it was
+    QTest::addColumn<QString>("absent"); // a name that must not be made
+
+    // Only the last name loses its spaces and dots: "sub " above another
+    // folder is another folder than "sub".
+    QTest::newRow("a folder ending in a space, above another")
+            << u"sub \\deeper"_s << u"sub /deeper/out.txt"_s << u"sub/deeper/out.txt"_s
+            << QString();
+    QTest::newRow("a missing folder ending in a space, made as it is")
+            << u"new \\deeper"_s << u"new /deeper/out.txt"_s << QString() << u"new"_s;
+    // A name above another loses one dot.
+    QTest::newRow("a folder ending in two dots, above another")
+            << u"v2..\\deeper"_s << u"v2./deeper/out.txt"_s << u"v2/deeper/out.txt"_s << QString();
+    QTest::newRow("a missing folder ending in two dots, made with one")
+            << u"n2..\\deeper"_s << u"n2./deeper/out.txt"_s << QString() << u"n2"_s;
+    QTest::newRow("a folder ending in one dot, above another")
+            << u"w.\\deeper"_s << u"w/deeper/out.txt"_s << u"w./deeper/out.txt"_s << QString();
+    QTest::newRow("the last folder loses every dot and space")
+            << u"last . ."_s << u"last/out.txt"_s << u"last . ./out.txt"_s << QString();
+    QTest::newRow("a separator at the end keeps them")
+            << u"keep \\"_s << u"keep /out.txt"_s << u"keep/out.txt"_s << QString();
+}
+
+// The output folder is read as Windows reads it, name by name: the output
+// is written where a program opening the folder's path would write, and
+// the file in the folder of another name stays as it was.
+void tst_OutputTarget::folderNamesReadOneByOne()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, written);
+    QFETCH(QString, precious);
+    QFETCH(QString, absent);
+
+    if (!precious.isEmpty())
+        QVERIFY(TestHelpers::writeLiteralFile(at(precious), "precious\n"));
+    const QString typed = QDir::toNativeSeparators(m_dir->path()) + u'\\' + folder;
+    OutputBuild build({ at(u"in.txt"_s) }, { typed, u"out.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(TestHelpers::readLiteralFile(at(written)), QByteArray("new\n\n"));
+    if (!precious.isEmpty())
+        QCOMPARE(TestHelpers::readLiteralFile(at(precious)), QByteArray("precious\n"));
+    if (!absent.isEmpty())
+        QVERIFY(!TestHelpers::literalExists(at(absent)));
+}
+
+void tst_OutputTarget::volumeFoldersNeverInTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("prefix"); // what names the drive the test folder is on
+    QTest::addColumn<bool>("mayBeWritten"); // false: always refused
+
+    // The volume of the test folder's drive, by the name the system gives it.
+    const QString drive = QDir::toNativeSeparators(QDir::tempPath().left(3));
+    wchar_t volume[MAX_PATH] = {};
+    const bool named = GetVolumeNameForVolumeMountPointW(
+            reinterpret_cast<const wchar_t *>(drive.utf16()), volume, MAX_PATH);
+    QTest::newRow("volume of the drive")
+            << (named ? QString::fromWCharArray(volume).chopped(1)
+                      : u"\\\\?\\Volume{00000000-0000-0000-0000-000000000001}"_s)
+            << named;
+    wchar_t device[MAX_PATH] = {};
+    const bool known = QueryDosDeviceW(reinterpret_cast<const wchar_t *>(drive.left(2).utf16()),
+                                       device, MAX_PATH);
+    QTest::newRow("device of the drive through GLOBALROOT")
+            << (u"\\\\?\\GLOBALROOT"_s
+                + (known ? QString::fromWCharArray(device) : u"\\Device\\NoSuchVolume"_s))
+            << known;
+    QTest::newRow("volume mounted nowhere")
+            << u"\\\\?\\Volume{00000000-0000-0000-0000-000000000001}"_s << false;
+    QTest::newRow("device through GLOBALROOT, no drive")
+            << u"\\\\?\\GLOBALROOT\\Device\\NoSuchVolume"_s << false;
+}
+
+// Qt reads "\\?\Volume{…}\x" as the relative path "Volume{…}/x": the output
+// is written where the system mounts the volume, or refused with a reason,
+// and never in the working folder.
+void tst_OutputTarget::volumeFoldersNeverInTheWorkingFolder()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, mayBeWritten);
+
+    QTemporaryDir working;
+    QVERIFY(working.isValid());
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(saved); });
+
+    const QString folder = prefix + QDir::toNativeSeparators(at(u"vol"_s).mid(2));
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"out.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    QCOMPARE(entries(working.path()), QStringList());
+    if (outcome == OutputBuild::Outcome::Written) {
+        QVERIFY(mayBeWritten);
+        QCOMPARE(readFile(at(u"vol/out.txt"_s)), QByteArray("new\n\n"));
+        return;
+    }
+    // Where Wine cannot reach what Windows can, a refusal that says why.
+    QCOMPARE(outcome, OutputBuild::Outcome::FolderNotCreated);
+    QVERIFY2(build.errorString().contains(u"not a folder on a drive"_s),
+             qPrintable(build.errorString()));
+    QVERIFY(!QFileInfo::exists(at(u"vol"_s)));
+}
+
 void tst_OutputTarget::folderSpellingsReadAsWindowsReadsThem_data()
 {
     QTest::addColumn<QString>("prefix");

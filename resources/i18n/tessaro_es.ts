@@ -146,6 +146,10 @@
         <translation>La salida se escribió en su lugar y no se pudo conservar la salida anterior.</translation>
     </message>
     <message>
+        <source>%1 is not a folder on a drive or a network share: the system reads it as a device, or as a volume that has no drive letter or folder.</source>
+        <translation>%1 no es una carpeta de una unidad ni de un recurso compartido de red: el sistema lo lee como un dispositivo o como un volumen sin letra de unidad ni carpeta.</translation>
+    </message>
+    <message>
         <source>The file name is too long: at most %1 characters are possible here.</source>
         <translation>El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres.</translation>
     </message>

@@ -9,6 +9,7 @@
 #include "outputtarget.h"
 #include "outputwriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -69,6 +70,17 @@ OutputBuild::Outcome OutputBuild::fail(Outcome outcome, const QString &error)
 // name that is then refused stays.
 OutputBuild::Outcome OutputBuild::checkTarget()
 {
+    // A folder Qt would read relative to the working folder ("\\?\Volume{…}")
+    // is taken where the system mounts it, or refused.
+    const QString plain = FileNames::plainPath(m_options.folder);
+    if (plain.isEmpty() && !m_options.folder.isEmpty())
+        return fail(Outcome::FolderNotCreated,
+                    QCoreApplication::translate(
+                            "MainWindow",
+                            "%1 is not a folder on a drive or a network share: the system reads "
+                            "it as a device, or as a volume that has no drive letter or folder.")
+                            .arg(m_options.folder));
+    m_options.folder = plain;
     const QDir folder(m_options.folder);
     if (!OutputTarget::makeFolder(m_options.folder))
         return fail(Outcome::FolderNotCreated, folder.absolutePath());

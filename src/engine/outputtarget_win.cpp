@@ -40,21 +40,47 @@ namespace {
 // characters more, and a name in the folder may have 255.
 constexpr qsizetype LongestName = 255 - 7;
 
-// The folder as Windows reads it: "\\.\C:\data" and "\\?\C:\data" are
-// C:/data, so the temporary file and the device-name checks work as for
-// the plain spelling.
+// The folder as Windows reads it, name by name: "\\.\C:\data" and
+// "\\?\C:\data" are C:/data, so the temporary file and the device-name checks
+// work as for the plain spelling, and "sub \deeper" is not "sub\deeper".
 QString systemFolder(const QString &folder)
 {
-    return FileNames::systemSpelling(
-            QFileInfo(folder.isEmpty() ? u"."_s : folder).absoluteFilePath());
+    QString absolute = QFileInfo(folder.isEmpty() ? u"."_s : folder).absoluteFilePath();
+    // A separator at the end keeps the last name's dots and spaces.
+    if ((folder.endsWith(u'/') || folder.endsWith(u'\\')) && !absolute.endsWith(u'/'))
+        absolute += u'/';
+    return FileNames::systemSpelling(absolute);
+}
+
+bool isFolder(const std::wstring &name)
+{
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Makes the folder and the folders missing above it, each under the literal
+// name the path gives it: a plain "C:\v2..\deeper" would make "C:\v2" for
+// its parent, which the system reads as "C:\v2.".
+bool makeFolders(const std::wstring &name)
+{
+    if (isFolder(name) || CreateDirectoryW(name.c_str(), nullptr))
+        return true;
+    if (GetLastError() != ERROR_PATH_NOT_FOUND)
+        return isFolder(name);
+    const size_t separator = name.find_last_of(L'\\');
+    // Up to "\\?\C:\" there is nothing to make.
+    if (separator == std::wstring::npos || separator <= 6)
+        return false;
+    return makeFolders(name.substr(0, separator))
+            && (CreateDirectoryW(name.c_str(), nullptr) || isFolder(name));
 }
 
 } // namespace
 
 bool OutputTarget::makeFolder(const QString &folder)
 {
-    const QDir dir(systemFolder(folder));
-    return dir.exists() || dir.mkpath(u"."_s);
+    const QString joinable = FileNames::joinableSpelling(systemFolder(folder));
+    return makeFolders(FileNames::extendedLengthName(joinable).toStdWString());
 }
 
 // Windows reads ".." in a path before it looks at the disk, so the path as
@@ -67,7 +93,7 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
                                                 "The file name is too long: at most %1 "
                                                 "characters are possible here.")
                             .arg(LongestName));
-    const QString path = QDir(systemFolder(folder)).filePath(name);
+    const QString path = QDir(FileNames::joinableSpelling(systemFolder(folder))).filePath(name);
     // What is left with a colon past the drive is a device or a literal
     // name the save file would write in place: never the output.
     if (path.indexOf(u':', 2) >= 0)

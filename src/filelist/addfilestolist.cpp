@@ -7,6 +7,7 @@
 
 #include "filelistitem.h"
 #include "filenames.h"
+#include "listedspellings.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -14,14 +15,10 @@
 
 void addFilesToList(QListWidget *list, const QStringList &paths)
 {
-    // Rebuilt on every call so that removed, cleared or moved rows are seen
-    // exactly as they are now.
-    QSet<QString> seen;
-    const int existing = list->count();
-    seen.reserve(existing + paths.size());
-    for (int row = 0; row < existing; ++row)
-        seen.insert(FileNames::systemSpelling(list->item(row)->data(Qt::UserRole).toString()));
-
+    // The listed rows' spellings are kept between adds, so an add asks the
+    // system only about the paths it is given.
+    ListedSpellings *listed = ListedSpellings::of(list);
+    QSet<QString> seen; // the spellings this call adds
     QList<QListWidgetItem *> added;
     for (const QString &path : paths) {
         // A listed path is passed over whether or not it is still a file, so
@@ -31,12 +28,17 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
         QString absolute;
         QString spelling;
         if (FileNames::isCleanAbsolute(path)) {
-            if (seen.contains(path) || !FileNames::isRegularFile(path))
+            if (seen.contains(path) || listed->contains(path) || !FileNames::isRegularFile(path))
                 continue;
             absolute = path;
             spelling = path;
         } else {
-            absolute = QFileInfo(path).absoluteFilePath();
+            // Never a path Qt would read relative to the working folder
+            // ("\\?\Volume{…}\a.txt"): the folder the system means, or nothing.
+            const QString plain = FileNames::plainPath(path);
+            if (plain.isEmpty())
+                continue;
+            absolute = QFileInfo(plain).absoluteFilePath();
             spelling = FileNames::systemSpelling(absolute);
             // The path the row will hold is the one asked of the disk: the
             // cleaned spelling of "link/../a.txt" may name another file, or
@@ -44,12 +46,14 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             // the row has dropped its prefix. isFile() is false for a path
             // that does not exist, and asks the disk once where exists() and
             // isFile() would ask twice.
-            if (seen.contains(spelling) || FileNames::needsLiteralPrefix(path)
-                || !QFileInfo(absolute).isFile())
+            if (seen.contains(spelling) || listed->contains(spelling)
+                || FileNames::needsLiteralPrefix(plain) || !QFileInfo(absolute).isFile())
                 continue;
         }
         seen.insert(spelling);
-        added.append(new FileListItem(absolute));
+        auto *item = new FileListItem(absolute);
+        listed->expect(item, spelling);
+        added.append(item);
     }
 
     // Rows still go in one at a time and at the end, but with the view's

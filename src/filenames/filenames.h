@@ -28,10 +28,46 @@ bool isCleanAbsolute(const QString &path);
 bool isRegularFile(const QString &cleanAbsolute);
 
 // The spelling under which the system itself knows an absolute path, so
-// that two spellings of one file are told to be one: Windows drops dots and
-// spaces at the end of every name and reads "\\.\" and "\\?\" before a
-// drive or a share as the plain path. Elsewhere every spelling is its own.
+// that two spellings of one file are told to be one: on Windows as
+// windowsReading() reads it, short names read as their long forms. Elsewhere
+// every spelling is its own.
 QString systemSpelling(const QString &absolute);
+
+// How Windows reads a path in Qt's form without the literal prefix, name by
+// name: the last name loses every dot and space at its end, unless a
+// separator follows it; every other name loses one dot at its end. "." and
+// ".." are left to clean-up, and a name of dots alone in the middle is kept.
+// Both platforms have it, so that the rule can be told anywhere.
+QString trimmedAsWindowsReads(QStringView path);
+
+// How Windows reads an absolute path in Qt's form, from the string alone:
+// names trimmed as trimmedAsWindowsReads() says, "\\.\" before a drive or
+// "UNC" read as the plain path, "\\?\" kept only where the plain path would
+// be read as another one, and the drive letter in capitals. Other paths
+// under "\\.\" and "\\?\" (devices, volumes) are given back as they are.
+QString windowsReading(const QString &absolute);
+
+// A spelling of a path as windowsReading() gives it that Windows reads as
+// that path once a name is joined after it: a name that ends in a dot gets
+// one more, which the system drops again, so "C:/v2." + "/x" is read in
+// "v2." and not in "v2". A literal path is given back as it is.
+QString joinableSpelling(const QString &read);
+
+// Whether a name of the path may be a short 8.3 alias that the system
+// reads as a long name: at most eight characters with "~" and a letter or
+// digit after it, and at most a three-character extension ("PROGRA~1",
+// "LONGN~12.TXT", "d~3", Wine's "TST_~RUO").
+bool mayHoldShortName(QStringView path);
+
+// The path as Qt can take it, read where the system reads it. Qt drops
+// "\\?\" and reads what follows as a path relative to the working folder;
+// on Windows a drive path or share behind "\\?\" or "\\.\" comes back
+// without it (the literal prefix kept where the plain path would be another
+// one), a volume ("\\?\Volume{…}\…", "\\?\GLOBALROOT\Device\…") as the
+// folder the system mounts it at, and a device or a volume mounted nowhere
+// as an empty string: nothing Qt could reach. Elsewhere every path is
+// given back as it is.
+QString plainPath(const QString &path);
 
 // Whether the path names its file only through the literal prefix "\\?\"
 // (a name ending in a dot or a space, which the prefix keeps): the absolute

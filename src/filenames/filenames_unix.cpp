@@ -53,6 +53,11 @@ QString FileNames::systemSpelling(const QString &absolute)
     return absolute;
 }
 
+QString FileNames::plainPath(const QString &path)
+{
+    return path;
+}
+
 bool FileNames::needsLiteralPrefix(const QString & /*path*/)
 {
     return false;

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -32,69 +33,10 @@ bool FileNames::isRegularFile(const QString &cleanAbsolute)
 
 namespace {
 
-// Whether a name in the path ends in a dot or a space, which Windows drops.
-bool hasDroppedEnding(QStringView path)
-{
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path.at(i);
-        if ((c == u'.' || c == u' ') && (i + 1 == path.size() || path.at(i + 1) == u'/'))
-            return true;
-    }
-    return false;
-}
-
 // A drive letter is read without its case.
 bool lowerCaseDrive(QStringView path)
 {
     return path.size() >= 2 && path.at(1) == u':' && path.at(0) >= u'a' && path.at(0) <= u'z';
-}
-
-// Whether a name in the path may be a short 8.3 alias ("LONGNA~1.TXT").
-bool mayHoldShortName(QStringView path)
-{
-    return path.contains(u'~');
-}
-
-// How Windows reads the spelling, from the string alone.
-QString systemSpellingOf(const QString &absolute)
-{
-    QStringView path = absolute;
-    QString prefix;
-    // "\\?\" hands the rest to the file system exactly as written, "\\.\"
-    // after the usual clean-up; both name the same file as the plain path.
-    const bool literal = path.startsWith(u"//?/");
-    if (literal || path.startsWith(u"//./")) {
-        if (path.mid(4, 4).compare(u"UNC/", Qt::CaseInsensitive) == 0) {
-            prefix = u"//"_s;
-            path = path.mid(8);
-        } else if (path.size() > 5 && path.at(5) == u':') {
-            path = path.mid(4);
-        } else {
-            return absolute; // a device or volume name, not a drive path
-        }
-    }
-    const bool dropped = hasDroppedEnding(path);
-    // Without its prefix a literal name ending in a dot or a space would be
-    // read as another file.
-    if ((!dropped && path.size() == absolute.size()) || (literal && dropped))
-        return absolute;
-    QString spelt = prefix;
-    spelt.reserve(prefix.size() + path.size());
-    if (!dropped)
-        return spelt.append(path);
-    // Dots and spaces at the end of each name are dropped; a name made of
-    // nothing else ("." and ".." among them) is left alone.
-    bool first = true;
-    for (const QStringView part : path.split(u'/')) {
-        qsizetype end = part.size();
-        while (end > 0 && (part.at(end - 1) == u'.' || part.at(end - 1) == u' '))
-            --end;
-        if (!first)
-            spelt += u'/';
-        first = false;
-        spelt += end > 0 ? part.first(end) : part;
-    }
-    return spelt;
 }
 
 // The long form of every short name in an existing path, as the system
@@ -123,15 +65,23 @@ QString longNames(const QString &path)
     return spelt;
 }
 
+// Whether a name that the system keeps ends in a dot or a space: asked for
+// its long form, the path would be read up to that name as a plain path is,
+// and those would be lost.
+bool keepsDotOrSpace(QStringView path)
+{
+    return path.contains(u"./") || path.contains(u" /") || path.endsWith(u'.')
+            || path.endsWith(u' ');
+}
+
 } // namespace
 
-// Only the spelling is looked at, and most paths are only scanned: adding
-// stays as cheap as before. Only a path that may hold a short alias is
-// asked of the disk.
+// Only the spelling is looked at, and most paths are only scanned. Only a
+// path with a name shaped like a short alias is asked of the disk.
 QString FileNames::systemSpelling(const QString &absolute)
 {
-    QString spelt = systemSpellingOf(absolute);
-    if (mayHoldShortName(spelt) && !spelt.startsWith(u"//"))
+    QString spelt = windowsReading(absolute);
+    if (mayHoldShortName(spelt) && !spelt.startsWith(u"//") && !keepsDotOrSpace(spelt))
         spelt = longNames(spelt);
     if (lowerCaseDrive(spelt))
         spelt[0] = spelt.at(0).toUpper();
@@ -154,9 +104,9 @@ QString FileNames::extendedLengthName(const QString &absolute)
     QString path = withSlashes(absolute);
     if (path.startsWith(u"//?/") || path.startsWith(u"//./"))
         return QDir::toNativeSeparators(path);
-    path = systemSpellingOf(QDir::cleanPath(path));
-    if (lowerCaseDrive(path))
-        path[0] = path.at(0).toUpper();
+    // A separator at the end keeps the last name's dots and spaces.
+    const bool separatorAtEnd = path.endsWith(u'/') && path.size() > 3;
+    path = windowsReading(QDir::cleanPath(path) + (separatorAtEnd ? u"/"_s : QString()));
     if (path.size() >= 3 && path.at(1) == u':' && path.at(2) == u'/')
         return u"\\\\?\\"_s + QDir::toNativeSeparators(path);
     if (path.startsWith(u"//"))
@@ -164,10 +114,92 @@ QString FileNames::extendedLengthName(const QString &absolute)
     return QDir::toNativeSeparators(path);
 }
 
+namespace {
+
+QString fromWide(const wchar_t *text)
+{
+    return QString::fromWCharArray(text);
+}
+
+// The folder a volume ("\\?\Volume{…}\") is mounted at, a drive's root
+// or a folder; empty where it is mounted nowhere.
+QString mountOfVolume(const QString &volume)
+{
+    const std::wstring name = QString(volume + u'\\').toStdWString();
+    wchar_t paths[1024] = {};
+    DWORD length = 0;
+    if (!GetVolumePathNamesForVolumeNameW(name.c_str(), paths, DWORD(std::size(paths)), &length)
+        || paths[0] == L'\0')
+        return {};
+    return QDir::fromNativeSeparators(fromWide(paths));
+}
+
+// The drive whose device is the given one ("\Device\HarddiskVolume1");
+// empty where no drive letter leads to it.
+QString driveOfDevice(QStringView device)
+{
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+        const wchar_t drive[] = { letter, L':', L'\0' };
+        wchar_t target[1024] = {};
+        if (QueryDosDeviceW(drive, target, DWORD(std::size(target))) != 0
+            && device.compare(fromWide(target), Qt::CaseInsensitive) == 0)
+            return QString::fromWCharArray(drive, 2) + u'/';
+    }
+    return {};
+}
+
+} // namespace
+
+QString FileNames::plainPath(const QString &path)
+{
+    const QString spelt = withSlashes(path);
+    const bool literal = spelt.startsWith(u"//?/");
+    if (!literal && !spelt.startsWith(u"//./"))
+        return path;
+    const QStringView after = QStringView(spelt).sliced(4);
+    const bool drive = after.size() >= 2 && after.at(1) == u':' && after.at(0).isLetter();
+    const bool share = after.startsWith(u"UNC/", Qt::CaseInsensitive);
+    // Qt keeps "\\.\" and hands it on, and reads "\\?\" before a drive as
+    // the plain drive path.
+    if (drive || (share && !literal))
+        return path;
+    QString root; // where the system mounts what the prefix names
+    QStringView rest;
+    if (share) {
+        root = u"//"_s;
+        rest = after.sliced(3);
+    } else if (after.startsWith(u"Volume{", Qt::CaseInsensitive)) {
+        const qsizetype end = after.indexOf(u'/');
+        const QStringView volume = end < 0 ? after : after.first(end);
+        root = mountOfVolume(u"\\\\?\\"_s + volume);
+        rest = end < 0 ? QStringView() : after.sliced(end);
+    } else if (after.startsWith(u"GLOBALROOT/Device/", Qt::CaseInsensitive)) {
+        const qsizetype end = after.indexOf(u'/', 18);
+        const QStringView device = (end < 0 ? after : after.first(end)).sliced(10);
+        root = driveOfDevice(device.toString().replace(u'/', u'\\'));
+        rest = end < 0 ? QStringView() : after.sliced(end);
+    } else if (!literal) {
+        return path; // a device, which the system opens as one
+    }
+    if (root.isEmpty())
+        return {};
+    if (root.endsWith(u'/') && rest.startsWith(u'/'))
+        rest = rest.sliced(1);
+    const QString plain = root + rest;
+    // Behind "\\?\" every name stands as written: where the plain path would
+    // be read otherwise, the literal one is what names the file.
+    if (literal && trimmedAsWindowsReads(rest) != rest) {
+        if (plain.startsWith(u"//"))
+            return u"//?/UNC/"_s + plain.sliced(2);
+        return u"//?/"_s + plain;
+    }
+    return plain;
+}
+
 bool FileNames::needsLiteralPrefix(const QString &path)
 {
     const QString spelt = withSlashes(path);
-    return spelt.startsWith(u"//?/") && hasDroppedEnding(QStringView(spelt).mid(4));
+    return spelt.startsWith(u"//?/") && windowsReading(spelt).startsWith(u"//?/");
 }
 
 FileNames::NameProblem FileNames::outputNameProblem(const QString &name)

@@ -11,6 +11,10 @@
 #include <QList>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace TestHelpers {
@@ -35,6 +39,73 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+#ifdef Q_OS_WIN
+namespace {
+
+std::wstring literal(const QString &path)
+{
+    return (u"\\\\?\\"_s + QDir::toNativeSeparators(path)).toStdWString();
+}
+
+} // namespace
+
+bool writeLiteralFile(const QString &path, const QByteArray &bytes)
+{
+    // Each folder on the way, from the top, under its own name.
+    for (qsizetype slash = path.indexOf(u'/', 3); slash > 0; slash = path.indexOf(u'/', slash + 1))
+        CreateDirectoryW(literal(path.left(slash)).c_str(), nullptr);
+    const HANDLE file = CreateFileW(literal(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
+            && written == DWORD(bytes.size());
+    CloseHandle(file);
+    return ok;
+}
+
+QByteArray readLiteralFile(const QString &path)
+{
+    const HANDLE file = CreateFileW(literal(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return QByteArray("<missing>");
+    QByteArray bytes(4096, '\0');
+    DWORD read = 0;
+    const bool ok = ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    return ok ? bytes.left(qsizetype(read)) : QByteArray("<unreadable>");
+}
+
+bool literalExists(const QString &path)
+{
+    return GetFileAttributesW(literal(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+#endif
+
+#ifdef Q_OS_WIN
+void removeLiteralTree(const QString &path)
+{
+    WIN32_FIND_DATAW found = {};
+    const HANDLE search = FindFirstFileW(literal(path + u"/*"_s).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const QString name = QString::fromWCharArray(found.cFileName);
+            if (name == u"."_s || name == u".."_s)
+                continue;
+            const QString entry = path + u'/' + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeLiteralTree(entry);
+            else
+                DeleteFileW(literal(entry).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(literal(path).c_str());
+}
+#endif
 
 qint64 statusKiB(const char *field)
 {

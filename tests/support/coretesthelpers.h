@@ -18,6 +18,17 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 QStringList filesIn(const QString &folder);
 
+#ifdef Q_OS_WIN
+// The same through "\\?\", which hands each name to the file system as it
+// is written: names that end in dots or spaces, which plain paths lose.
+bool writeLiteralFile(const QString &path, const QByteArray &bytes);
+QByteArray readLiteralFile(const QString &path);
+bool literalExists(const QString &path);
+// Removes a folder and everything in it by those names, which Qt cannot
+// reach where they end in a dot.
+void removeLiteralTree(const QString &path);
+#endif
+
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
 qint64 statusKiB(const char *field);
 // Resets the kernel's resident high-water mark, so that VmHWM afterwards is
