@@ -159,22 +159,38 @@ fi
 
 # No Mono or Gecko: nothing here needs them, and a new prefix would offer
 # to download them in a dialog no one answers.
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export TESSARO_WIN_QT="$qt" TESSARO_WIN_RUNTIME="$work/runtime"
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-rm -rf "$WINEPREFIX"
 
-status=0
+# The suite in two lanes at once, each with a Wine prefix and a virtual X
+# display of its own: under Wine the tests mostly wait on Wine and X rather
+# than use a core, and two tests' windows on one display would take the
+# keyboard from each other. Lane N runs every second test from the Nth.
 # A new prefix of this Wine says Windows 7; Qt 6 is made for Windows 10 on.
-xvfb-run -a -s "-screen 0 1280x800x24 -noreset" sh -c '
-    wineboot -i >/dev/null 2>&1
-    wine winecfg /v win10 >/dev/null 2>&1
-    ctest --test-dir "$1" --output-on-failure -j 2
-    status=$?
-    wineserver -k
-    exit $status' sh "$build" || status=$?
-wineserver -w 2>/dev/null || true
+lane() {
+    WINEPREFIX=$work/wineprefix-$1 xvfb-run -a -n "$((100 * $1))" \
+        -s "-screen 0 1280x800x24 -noreset" sh -c '
+        wineboot -i >/dev/null 2>&1
+        wine winecfg /v win10 >/dev/null 2>&1
+        ctest --test-dir "$1" --output-on-failure -I "$2,,2"
+        status=$?
+        wineserver -k
+        exit $status' sh "$build" "$1" >"$work/suite-$1.log" 2>&1
+}
+for n in 1 2; do
+    WINEPREFIX=$work/wineprefix-$n wineserver -k 2>/dev/null || true
+    WINEPREFIX=$work/wineprefix-$n wineserver -w 2>/dev/null || true
+    rm -rf "$work/wineprefix-$n"
+done
+status=0
+lane 1 &
+first=$!
+lane 2 &
+second=$!
+wait "$first" || status=$?
+wait "$second" || status=$?
+cat "$work/suite-1.log" "$work/suite-2.log"
+for n in 1 2; do WINEPREFIX=$work/wineprefix-$n wineserver -w 2>/dev/null || true; done
 [ "$status" -eq 0 ] || { echo "windows: the suite failed under Wine" >&2; exit 1; }
 stage "the suite under Wine"
 
