@@ -165,17 +165,19 @@ export TESSARO_WIN_QT="$qt" TESSARO_WIN_RUNTIME="$work/runtime"
 # The suite in two lanes at once, each with a Wine prefix and a virtual X
 # display of its own: under Wine the tests mostly wait on Wine and X rather
 # than use a core, and two tests' windows on one display would take the
-# keyboard from each other. Lane N runs every second test from the Nth.
+# keyboard from each other. The first lane runs the tests named here, about
+# half of the suite's time under Wine, and the second the rest.
 # A new prefix of this Wine says Windows 7; Qt 6 is made for Windows 10 on.
+first_lane='^tst_(jsonimport|filelist|startup|windowfitter)$'
 lane() {
     WINEPREFIX=$work/wineprefix-$1 xvfb-run -a -n "$((100 * $1))" \
         -s "-screen 0 1280x800x24 -noreset" sh -c '
         wineboot -i >/dev/null 2>&1
         wine winecfg /v win10 >/dev/null 2>&1
-        ctest --test-dir "$1" --output-on-failure -I "$2,,2"
+        ctest --test-dir "$1" --output-on-failure "$2" "$3"
         status=$?
         wineserver -k
-        exit $status' sh "$build" "$1" >"$work/suite-$1.log" 2>&1
+        exit $status' sh "$build" "$2" "$first_lane" >"$work/suite-$1.log" 2>&1
 }
 for n in 1 2; do
     WINEPREFIX=$work/wineprefix-$n wineserver -k 2>/dev/null || true
@@ -183,9 +185,9 @@ for n in 1 2; do
     rm -rf "$work/wineprefix-$n"
 done
 status=0
-lane 1 &
+lane 1 -R &
 first=$!
-lane 2 &
+lane 2 -E &
 second=$!
 wait "$first" || status=$?
 wait "$second" || status=$?
