@@ -24,8 +24,10 @@ ListedSpellings::ListedSpellings(QListWidget *list)
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             &ListedSpellings::rowsAboutToBeRemoved);
     connect(model, &QAbstractItemModel::dataChanged, this, &ListedSpellings::dataChanged);
-    // Cleared: nothing is listed any more.
-    connect(model, &QAbstractItemModel::modelReset, this, &ListedSpellings::rebuild);
+    // Cleared, or the list is being destroyed (its model resets on the way
+    // out, when the list is no longer one to ask): counted again when next
+    // asked.
+    connect(model, &QAbstractItemModel::modelReset, this, &ListedSpellings::markStale);
     rebuild();
 }
 
@@ -81,6 +83,11 @@ void ListedSpellings::rebuild()
     m_rows.reserve(rows);
     for (int row = 0; row < rows; ++row)
         count(m_list->item(row));
+}
+
+void ListedSpellings::markStale()
+{
+    m_stale = true;
 }
 
 void ListedSpellings::rowsInserted(const QModelIndex &parent, int first, int last)

@@ -42,6 +42,7 @@ private:
     void count(const QListWidgetItem *item);
     void uncount(const QListWidgetItem *item);
     void rebuild();
+    void markStale();
     void rowsInserted(const QModelIndex &parent, int first, int last);
     void rowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -55,8 +56,9 @@ private:
     // dot, a drive letter in lower case, a short name.
     QHash<const QListWidgetItem *, QString> m_otherSpelling;
     QHash<const QListWidgetItem *, QString> m_expected;
-    // A row went whose path could no longer be read (deleted by hand):
-    // everything is counted again before the next question.
+    // A row went whose path could no longer be read (deleted by hand), or
+    // the list was cleared: everything is counted again before the next
+    // question.
     bool m_stale = false;
 };
 
