@@ -407,6 +407,13 @@ void tst_I18n::windowLanguage()
         answerer.queue([&](QWidget *modal) {
             const auto closeAnyway = qScopeGuard([modal] { modal->close(); });
             auto *view = modal->findChild<QTreeView *>();
+#ifdef Q_OS_WIN
+            // Windows draws its own folder dialog, in its own language.
+            if (!view) {
+                looked = true;
+                return;
+            }
+#endif
             QVERIFY(view);
             QVERIFY(QTest::qWaitForWindowExposed(modal));
             QAbstractItemModel *shown = view->model();
