@@ -29,6 +29,7 @@
 #include <cstdio>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -52,6 +53,8 @@ private slots:
     void progressAndStatus();
 #ifdef Q_OS_UNIX
     void writeFailurePutsBarBack();
+    void sharedFolderRefusal_data();
+    void sharedFolderRefusal();
 #endif
     void busyCursorWhileBuilding();
 
@@ -315,6 +318,60 @@ void tst_BuildWindow::writeFailurePutsBarBack()
     QCOMPARE(progress->maximum(), 7);
     QCOMPARE(progress->value(), 5);
     QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
+}
+
+// In a folder everybody may write to (mode 1777, like /tmp), another user
+// plants the output's name: a link to the builder's notes, or a set-ID
+// file of theirs. The button's build says which file it left alone and
+// why, and leaves both as they were.
+void tst_BuildWindow::sharedFolderRefusal_data()
+{
+    QTest::addColumn<bool>("plantedLink");
+    QTest::newRow("another user's link") << true;
+    QTest::newRow("another user's set-ID file") << false;
+}
+
+void tst_BuildWindow::sharedFolderRefusal()
+{
+    QFETCH(bool, plantedLink);
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    constexpr uid_t Nobody = 65534;
+    const QString shared = path(u"out/shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QByteArray notes = "precious notes\n";
+    QVERIFY(writeFile(path(u"out/notes.txt"_s), notes));
+    const QString output = shared + u"/output.txt"_s;
+    const QByteArray name = QFile::encodeName(output);
+    if (plantedLink) {
+        QVERIFY(QFile::link(path(u"out/notes.txt"_s), output));
+        QCOMPARE(::lchown(name.constData(), Nobody, Nobody), 0);
+    } else {
+        QVERIFY(writeFile(output, "theirs\n"));
+        QCOMPARE(::chown(name.constData(), Nobody, Nobody), 0);
+        QCOMPARE(::chmod(name.constData(), 06777), 0);
+    }
+    struct stat before = {};
+    QCOMPARE(::lstat(name.constData(), &before), 0);
+    listFiles({ { u"a.txt"_s, "a\n" } });
+    setOutput(shared, u"output.txt"_s);
+
+    const auto seen = build();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().title, u"Write failed"_s);
+    QVERIFY2(seen.first().text.startsWith(output + u" "_s)
+                     && seen.first().text.contains(u"another user"_s),
+             qPrintable(seen.first().text));
+    QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
+    QCOMPARE(readFile(path(u"out/notes.txt"_s)), notes);
+    struct stat after = {};
+    QCOMPARE(::lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, Nobody);
+    if (!plantedLink)
+        QCOMPARE(readFile(output), QByteArray("theirs\n"));
 }
 
 #endif

@@ -40,6 +40,10 @@
 #include "fileidentity.h"
 #include "filenames.h"
 
+#include <QProcess>
+
+#include <aclapi.h>
+#include <sddl.h>
 #include <windows.h>
 
 #include <atomic>
@@ -162,6 +166,8 @@ private slots:
     void onlyRegularFilesWrittenOver_data();
     void onlyRegularFilesWrittenOver();
     void killedBuildLeavesNothing();
+    void stopWhileRenamingLeavesNothing_data();
+    void stopWhileRenamingLeavesNothing();
     void overlayLayerOfTheOutputRefused();
     void fewDescriptors();
     void sharedFolderAsSafeAsTheKernel_data();
@@ -187,6 +193,8 @@ private slots:
     void longNames();
     void devicesAndPipesNeverRead();
     void identityPastTheOldPathLimit();
+    void replacedOutputKeepsWhatItShows();
+    void killedBuildLeavesNothingBehind();
 #endif
 
 private:
@@ -512,6 +520,39 @@ void tst_OutputTarget::killedBuildLeavesNothing()
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), SIGKILL);
     QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), QByteArray("old output\n"));
+    QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
+}
+
+// A stop asked for just as the written output takes the old one's place,
+// where it holds a temporary name of its own: the program ends once the
+// output has its name, with nothing else left in the folder.
+void tst_OutputTarget::stopWhileRenamingLeavesNothing_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_OutputTarget::stopWhileRenamingLeavesNothing()
+{
+    QFETCH(int, signal);
+    QVERIFY(writeFile(at(u"real/sub/o.txt"_s), "old output\n"));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // As in the program, not Qt Test's crash handler.
+        ::signal(signal, SIG_DFL);
+        SyscallShim::beforeRename([signal] { ::raise(signal); });
+        OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+        build.run();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signal);
+    QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), QByteArray("new\n\n"));
     QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
 }
 
@@ -1175,7 +1216,153 @@ void tst_OutputTarget::identityPastTheOldPathLimit()
     QCOMPARE(build.run(), OutputBuild::Outcome::OutputListed);
     QCOMPARE(readFile(file), QByteArray("long\n"));
 }
+
+namespace {
+
+// The access list of a file in the system's text form, or empty.
+QString accessList(const QString &path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(QDir::toNativeSeparators(path).toStdWString().c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                              &descriptor)
+        != ERROR_SUCCESS)
+        return {};
+    LPWSTR text = nullptr;
+    QString result;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        result = QString::fromWCharArray(text);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return result;
+}
+
+bool setAccessList(const QString &path, const QString &sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                sddl.toStdWString().c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const bool set =
+            SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, dacl, nullptr)
+            == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return set;
+}
+
+DWORD attributesOf(const QString &path)
+{
+    return GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str());
+}
+
+} // namespace
+
+// A replaced output still shows what it showed: hidden, system and not
+// indexed, and its own access list (here: only its owner, and the users
+// group reading), not the folder's.
+void tst_OutputTarget::replacedOutputKeepsWhatItShows()
+{
+    const QString output = at(u"o.txt"_s);
+    QVERIFY(writeFile(output, "old output\n"));
+    constexpr DWORD Shown =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const std::wstring name = QDir::toNativeSeparators(output).toStdWString();
+    QVERIFY(SetFileAttributesW(name.c_str(), Shown));
+    // What this file system keeps of them.
+    const DWORD shown = attributesOf(output) & Shown;
+    const bool accessSet = setAccessList(output, u"D:P(A;;FA;;;OW)(A;;FR;;;BU)"_s);
+    const QString access = accessList(output);
+    const bool accessKept = accessSet && access.contains(u"(A;;FR;;;BU)"_s);
+    if (shown == 0 && !accessKept)
+        QSKIP("this file system keeps neither attributes nor access lists");
+
+    OutputBuild build({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(output), QByteArray("new\n\n"));
+    QCOMPARE(attributesOf(output) & Shown, shown);
+    if (accessKept)
+        QCOMPARE(accessList(output), access);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, u"o.txt"_s }));
+}
+
+// A build killed after its last input, before the new output takes the
+// old one's place: the system deletes what it wrote, and the old output
+// stays.
+void tst_OutputTarget::killedBuildLeavesNothingBehind()
+{
+    const QString output = at(u"o.txt"_s);
+    QVERIFY(writeFile(output, "old output\n"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TESSARO_BUILD_UNTIL_KILLED"_s, output);
+    environment.insert(u"TESSARO_BUILD_INPUT"_s, at(u"in.txt"_s));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    const auto stop = qScopeGuard([&] {
+        child.kill();
+        child.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(output + u".ready"_s) || child.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(child.state(), QProcess::Running);
+    // The written file is there while the child lives.
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 4);
+
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                              QStringList({ u"in.txt"_s, u"o.txt"_s, u"o.txt.ready"_s }), 10000);
+}
 #endif
 
-QTEST_GUILESS_MAIN(tst_OutputTarget)
+#ifdef Q_OS_WIN
+namespace {
+
+// The child of killedBuildLeavesNothingBehind(): builds the output named
+// by the environment and, once every input is written, says so with a file
+// beside it and waits to be killed.
+int buildUntilKilled()
+{
+    const QString output = qEnvironmentVariable("TESSARO_BUILD_UNTIL_KILLED");
+    const QFileInfo info(output);
+    OutputBuild build({ qEnvironmentVariable("TESSARO_BUILD_INPUT") },
+                      { info.path(), info.fileName(), false, false });
+    build.run([&](int done, int total) {
+        if (done < total)
+            return;
+        QFile ready(output + u".ready"_s);
+        if (ready.open(QIODevice::WriteOnly))
+            ready.close();
+        Sleep(INFINITE);
+    });
+    return 1;
+}
+
+} // namespace
+#endif
+
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_WIN
+    if (qEnvironmentVariableIsSet("TESSARO_BUILD_UNTIL_KILLED"))
+        return buildUntilKilled();
+#endif
+    QCoreApplication app(argc, argv);
+    tst_OutputTarget test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_outputtarget.moc"

@@ -7,6 +7,7 @@
 
 #include "fileidentity.h"
 #include "filenames.h"
+#include "stopsdeferred.h"
 #include "unixcalls_p.h"
 
 #include <QCoreApplication>
@@ -577,28 +578,34 @@ bool OutputTarget::Platform::restoreEarlier()
 }
 
 // The written file takes the output's name in one step. A new output is
-// given its name directly, so that nothing else ever has one.
+// given its name directly, so that nothing else ever has one; one that
+// replaces an output has a temporary name for two system calls, and a stop
+// asked for in between waits until the name is gone.
 bool OutputTarget::Platform::publish()
 {
-    if (unnamed) {
-        const QByteArray source = procName(fd);
-        if (!exists
-            && ::linkat(AT_FDCWD, source.constData(), folder, leaf.constData(), AT_SYMLINK_FOLLOW)
-                    == 0)
-            return true;
-        for (;;) {
-            const QByteArray name = temporaryName();
-            if (::linkat(AT_FDCWD, source.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW)
-                == 0) {
-                temporary = name;
-                break;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
+    const QByteArray source = unnamed ? procName(fd) : QByteArray();
+    if (unnamed && !exists
+        && ::linkat(AT_FDCWD, source.constData(), folder, leaf.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    const StopsDeferred stops;
+    while (unnamed && temporary.isEmpty()) {
+        const QByteArray name = temporaryName();
+        if (::linkat(AT_FDCWD, source.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW)
+            == 0)
+            temporary = name;
+        else if (errno != EEXIST)
+            return false;
     }
-    if (::renameat(folder, temporary.constData(), folder, leaf.constData()) != 0)
+    if (::renameat(folder, temporary.constData(), folder, leaf.constData()) != 0) {
+        // The unnamed file is still there through its descriptor.
+        if (unnamed) {
+            const int saved = errno;
+            if (::unlinkat(folder, temporary.constData(), 0) == 0)
+                temporary.clear();
+            errno = saved;
+        }
         return false;
+    }
     temporary.clear();
     return true;
 }

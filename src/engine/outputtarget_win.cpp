@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <aclapi.h>
+#include <io.h>
 #include <windows.h>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +25,66 @@ struct OutputTarget::Platform
     // What the replaced file showed of itself (hidden, system, not indexed),
     // given back to the file that takes its place.
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    // The written file is marked for the system to delete when its last
+    // handle closes, so that a program that dies before the commit leaves
+    // nothing; the mark goes just before the file takes the output's name.
+    bool deletedIfStopped = false;
+
+    HANDLE handle() const;
+    void markForDeletion(bool marked);
+    bool takeAccessOf(const QString &path);
 };
+
+HANDLE OutputTarget::Platform::handle() const
+{
+    return file.isOpen() ? HANDLE(_get_osfhandle(file.handle())) : INVALID_HANDLE_VALUE;
+}
+
+void OutputTarget::Platform::markForDeletion(bool marked)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = marked;
+    const HANDLE h = handle();
+    deletedIfStopped = h != INVALID_HANDLE_VALUE
+                    && SetFileInformationByHandle(h, FileDispositionInfo, &disposition,
+                                                  sizeof disposition)
+            ? marked
+            : deletedIfStopped;
+}
+
+// The written file gets the access list of the output it replaces, its
+// own entries and whether it takes those of the folder: who could read the
+// output still can, and nobody else.
+bool OutputTarget::Platform::takeAccessOf(const QString &path)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const bool isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision)
+            && (control & SE_DACL_PROTECTED);
+    // Another handle for the access list alone: the written file's own
+    // handle shares nothing and may not change it.
+    const HANDLE access = ReOpenFile(handle(), WRITE_DAC | READ_CONTROL,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    bool taken = false;
+    if (access != INVALID_HANDLE_VALUE) {
+        taken = SetSecurityInfo(access, SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION
+                                        | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                                nullptr, nullptr, dacl, nullptr)
+                == ERROR_SUCCESS;
+        CloseHandle(access);
+    }
+    LocalFree(descriptor);
+    return taken;
+}
 
 OutputTarget::OutputTarget()
     : m_platform(std::make_unique<Platform>())
@@ -111,8 +172,10 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
 
     QSaveFile &file = m_platform->file;
     file.setFileName(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_platform->markForDeletion(true);
         return Result::Opened;
+    }
     // Written in place, the output is cut short as it is opened: every
     // listed path is compared with it first.
     if (FileIdentity::listed(path, listed))
@@ -132,6 +195,16 @@ QFileDevice *OutputTarget::device() const
 bool OutputTarget::commit()
 {
     Platform &p = *m_platform;
+    if (p.deletedIfStopped) {
+        p.markForDeletion(false);
+        if (p.deletedIfStopped) {
+            m_error = qt_error_string(GetLastError());
+            cancel();
+            return false;
+        }
+    }
+    if (!m_inPlace && m_exists)
+        p.takeAccessOf(p.file.fileName());
     if (p.file.commit()) {
         constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
                 | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;

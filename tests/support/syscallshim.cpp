@@ -23,6 +23,7 @@ struct State
     std::function<void()> afterLook;
     std::function<void()> afterCopy;
     std::function<void(int)> afterCreate;
+    std::function<void()> beforeRename;
     QByteArray failingLeaf;
     int failure = 0;
     std::atomic<bool> watching { false };
@@ -134,6 +135,14 @@ void SyscallShim::afterCreate(std::function<void(int fd)> action)
     s.watching = true;
 }
 
+void SyscallShim::beforeRename(std::function<void()> action)
+{
+    State &s = state();
+    const std::lock_guard lock(s.mutex);
+    s.beforeRename = std::move(action);
+    s.watching = true;
+}
+
 void SyscallShim::failOpens(const QByteArray &leaf, int error)
 {
     State &s = state();
@@ -156,6 +165,7 @@ void SyscallShim::reset()
     s.afterLook = {};
     s.afterCopy = {};
     s.afterCreate = {};
+    s.beforeRename = {};
     s.failingLeaf.clear();
     s.failure = 0;
     s.pipes = 0;
@@ -229,6 +239,22 @@ ssize_t copy_file_range(int in, off64_t *inOffset, int out, off64_t *outOffset, 
         }
     }
     return copied;
+}
+
+int renameat(int oldFolder, const char *oldPath, int newFolder, const char *newPath)
+{
+    static const auto next = real<int (*)(int, const char *, int, const char *)>("renameat");
+    State &s = state();
+    if (s.watching) {
+        std::function<void()> action;
+        {
+            const std::lock_guard lock(s.mutex);
+            action = std::exchange(s.beforeRename, {});
+        }
+        if (action)
+            action();
+    }
+    return next(oldFolder, oldPath, newFolder, newPath);
 }
 
 } // extern "C"

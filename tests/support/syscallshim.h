@@ -10,7 +10,7 @@
 #include <functional>
 
 // Steps in between the program and a few system calls (stat, open, openat,
-// copy_file_range) of the test process, to change a file at the worst
+// copy_file_range, renameat) of the test process, to change a file at the worst
 // moment for the code under test. Defined in the test program itself, the
 // calls of the statically linked code under test come here first and go on
 // to the C library; nothing is changed unless a test asks. Linux only.
@@ -27,6 +27,9 @@ void afterKernelCopy(std::function<void()> action);
 // Runs action once, right after the first open that made a file (named or
 // unnamed), with its descriptor.
 void afterCreate(std::function<void(int fd)> action);
+
+// Runs action once, right before the next renameat.
+void beforeRename(std::function<void()> action);
 
 // Every open of a path whose last name is leaf fails with error, without
 // reaching the system, until reset().
