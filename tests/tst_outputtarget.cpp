@@ -34,6 +34,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <csignal>
+#include <functional>
 #include <optional>
 #endif
 #ifdef Q_OS_WIN
@@ -98,6 +99,21 @@ public:
 private:
     bool m_taken = false;
 };
+
+// Runs work in a child process; the signal that ended it, or 0 where it
+// returned or could not start.
+int signalThatEnds(const std::function<void()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+        return 0;
+    return WTERMSIG(status);
+}
 
 // Runs the build, as an ordinary user where asked. False where the process
 // cannot take one.
@@ -504,21 +520,15 @@ void tst_OutputTarget::killedBuildLeavesNothing()
 {
     QVERIFY(writeFile(at(u"real/sub/o.txt"_s), "old output\n"));
     QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(1024 * 1024, 'b')));
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
+    const int signal = signalThatEnds([&] {
         OutputBuild build({ at(u"in.txt"_s), at(u"big.txt"_s) },
                           { at(u"out"_s), u"o.txt"_s, false, false });
         build.run([](int done, int total) {
             if (done == total)
                 ::raise(SIGKILL);
         });
-        ::_exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status));
-    QCOMPARE(WTERMSIG(status), SIGKILL);
+    });
+    QCOMPARE(signal, SIGKILL);
     QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), QByteArray("old output\n"));
     QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
 }
@@ -538,20 +548,14 @@ void tst_OutputTarget::stopWhileRenamingLeavesNothing()
 {
     QFETCH(int, signal);
     QVERIFY(writeFile(at(u"real/sub/o.txt"_s), "old output\n"));
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
+    const int ended = signalThatEnds([&] {
         // As in the program, not Qt Test's crash handler.
         ::signal(signal, SIG_DFL);
         SyscallShim::beforeRename([signal] { ::raise(signal); });
         OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
         build.run();
-        ::_exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status));
-    QCOMPARE(WTERMSIG(status), signal);
+    });
+    QCOMPARE(ended, signal);
     QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), QByteArray("new\n\n"));
     QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
 }
