@@ -210,6 +210,9 @@ private slots:
     void devicesAndPipesNeverRead();
     void identityPastTheOldPathLimit();
     void replacedOutputKeepsWhatItShows();
+    void outputWithTwoNamesWrittenInPlace_data();
+    void outputWithTwoNamesWrittenInPlace();
+    void killedBuildLeavesNothingBehind_data();
     void killedBuildLeavesNothingBehind();
 #endif
 
@@ -1268,6 +1271,25 @@ DWORD attributesOf(const QString &path)
     return GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str());
 }
 
+DWORD namesOf(const QString &path)
+{
+    const HANDLE h = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return known ? info.nNumberOfLinks : 0;
+}
+
+bool makeSecondName(const QString &path, const QString &second)
+{
+    return CreateHardLinkW(QDir::toNativeSeparators(second).toStdWString().c_str(),
+                           QDir::toNativeSeparators(path).toStdWString().c_str(), nullptr)
+            && namesOf(path) == 2;
+}
+
 } // namespace
 
 // A replaced output still shows what it showed: hidden, system and not
@@ -1299,13 +1321,65 @@ void tst_OutputTarget::replacedOutputKeepsWhatItShows()
              QStringList({ u"in.txt"_s, u"o.txt"_s }));
 }
 
+// An output with a second name (a hard link) is written where it is: both
+// names show the new bytes, or, where the build is given up, the earlier
+// ones, put back from the copy made before it was cut short. Nothing else
+// is left in the folder.
+void tst_OutputTarget::outputWithTwoNamesWrittenInPlace_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("written") << true;
+    QTest::newRow("given up") << false;
+}
+
+void tst_OutputTarget::outputWithTwoNamesWrittenInPlace()
+{
+    QFETCH(bool, committed);
+    const QString output = at(u"o.txt"_s);
+    const QString second = at(u"second.txt"_s);
+    QVERIFY(writeFile(output, "old output\n"));
+    if (!makeSecondName(output, second))
+        QSKIP("this file system has no hard links");
+
+    OutputTarget target;
+    QCOMPARE(target.open(m_dir->path(), u"o.txt"_s, { at(u"in.txt"_s) }),
+             OutputTarget::Result::Opened);
+    QVERIFY(target.inPlace());
+    QCOMPARE(target.device()->write("joined\n"), qint64(7));
+    if (committed)
+        QVERIFY2(target.commit(), qPrintable(target.errorString()));
+    else
+        target.cancel();
+    QVERIFY(target.earlierOutputKept());
+    const QByteArray expected = committed ? "joined\n" : "old output\n";
+    QCOMPARE(readFile(output), expected);
+    QCOMPARE(readFile(second), expected);
+    QCOMPARE(namesOf(output), DWORD(2));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, u"o.txt"_s, u"second.txt"_s }));
+}
+
 // A build killed after its last input, before the new output takes the
 // old one's place: the system deletes what it wrote, and the old output
-// stays.
+// stays. Written in place, the copy of the earlier bytes is gone as well.
+void tst_OutputTarget::killedBuildLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("twoNames");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("written in place") << true;
+}
+
 void tst_OutputTarget::killedBuildLeavesNothingBehind()
 {
+    QFETCH(bool, twoNames);
     const QString output = at(u"o.txt"_s);
     QVERIFY(writeFile(output, "old output\n"));
+    QStringList left { u"in.txt"_s, u"o.txt"_s, u"o.txt.ready"_s };
+    if (twoNames) {
+        if (!makeSecondName(output, at(u"second.txt"_s)))
+            QSKIP("this file system has no hard links");
+        left.append(u"second.txt"_s);
+    }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TESSARO_BUILD_UNTIL_KILLED"_s, output);
@@ -1320,15 +1394,18 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
     QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(output + u".ready"_s) || child.state() == QProcess::NotRunning, 60000);
     QCOMPARE(child.state(), QProcess::Running);
-    // The written file is there while the child lives.
+    // The written file, or the copy of the earlier bytes, is there while
+    // the child lives.
     const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files.size(), 4);
+    QCOMPARE(files.size(), left.size() + 1);
 
     child.kill();
     QVERIFY(child.waitForFinished());
-    QCOMPARE(readFile(output), QByteArray("old output\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-                              QStringList({ u"in.txt"_s, u"o.txt"_s, u"o.txt.ready"_s }), 10000);
+    if (!twoNames)
+        QCOMPARE(readFile(output), QByteArray("old output\n"));
+    left.sort(Qt::CaseInsensitive);
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), left,
+                              10000);
 }
 #endif
 

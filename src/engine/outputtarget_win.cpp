@@ -11,9 +11,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <aclapi.h>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -22,6 +24,14 @@ using namespace Qt::StringLiterals;
 struct OutputTarget::Platform
 {
     QSaveFile file;
+    // An output with more than one name (hard links), or one whose folder
+    // takes no new file, is written where it is, so that every name sees
+    // the new bytes; its earlier bytes wait in the backup, a file nobody
+    // else may open and the system deletes when it is closed, to be put
+    // back if the build fails.
+    QFile inPlace;
+    QFile backup;
+    bool earlierLost = false;
     // What the replaced file showed of itself (hidden, system, not indexed),
     // given back to the file that takes its place.
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
@@ -33,7 +43,99 @@ struct OutputTarget::Platform
     HANDLE handle() const;
     void markForDeletion(bool marked);
     bool takeAccessOf(const QString &path);
+    bool openBackup(const QString &folder);
+    bool keepEarlier();
+    bool restoreEarlier();
 };
+
+namespace {
+
+constexpr qint64 Chunk = 1024 * 1024;
+
+bool copyAll(QFile &from, QFile &to)
+{
+    if (!from.seek(0))
+        return false;
+    QByteArray buffer(Chunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = from.read(buffer.data(), Chunk);
+        if (n == 0)
+            return true;
+        if (n < 0 || to.write(buffer.constData(), n) != n)
+            return false;
+    }
+}
+
+// How many names the file has; 1 where that cannot be told.
+DWORD namesOf(const QString &path)
+{
+    const HANDLE h = CreateFileW(
+            reinterpret_cast<const wchar_t *>(FileNames::extendedLengthName(path).utf16()), 0,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+            nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return 1;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return known ? info.nNumberOfLinks : 1;
+}
+
+} // namespace
+
+bool OutputTarget::Platform::openBackup(const QString &folder)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = QDir(folder).filePath(
+                u".tessaro-%1.tmp"_s.arg(QRandomGenerator::global()->generate(), 8, 16, u'0'));
+        const HANDLE h = CreateFileW(
+                reinterpret_cast<const wchar_t *>(FileNames::extendedLengthName(name).utf16()),
+                GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return false;
+        }
+        const int fd = _open_osfhandle(intptr_t(h), _O_RDWR | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(h);
+            return false;
+        }
+        if (backup.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                        QFileDevice::AutoCloseHandle))
+            return true;
+        _close(fd);
+        return false;
+    }
+    return false;
+}
+
+// The earlier bytes go beside the output, or to the temporary folder where
+// its own folder takes no new file.
+bool OutputTarget::Platform::keepEarlier()
+{
+    for (const QString &folder : { QFileInfo(inPlace.fileName()).path(), QDir::tempPath() }) {
+        if (!openBackup(folder))
+            continue;
+        if (copyAll(inPlace, backup) && backup.flush())
+            return true;
+        backup.close();
+        return false;
+    }
+    return false;
+}
+
+bool OutputTarget::Platform::restoreEarlier()
+{
+    if (!backup.isOpen())
+        return false;
+    const bool restored =
+            inPlace.seek(0) && inPlace.resize(0) && copyAll(backup, inPlace) && inPlace.flush();
+    backup.close();
+    return restored;
+}
 
 HANDLE OutputTarget::Platform::handle() const
 {
@@ -170,31 +272,69 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
         m_platform->attributes = GetFileAttributesW(
                 reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
 
-    QSaveFile &file = m_platform->file;
-    file.setFileName(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_platform->markForDeletion(true);
+    Platform &p = *m_platform;
+    p.file.setFileName(path);
+    if ((!m_exists || namesOf(path) == 1)
+        && p.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        p.markForDeletion(true);
         return Result::Opened;
     }
     // Written in place, the output is cut short as it is opened: every
     // listed path is compared with it first.
     if (FileIdentity::listed(path, listed))
         return Result::Listed;
+    // Windows opens no read-only file for writing, whoever asks.
+    if (m_exists && p.attributes != INVALID_FILE_ATTRIBUTES
+        && (p.attributes & FILE_ATTRIBUTE_READONLY))
+        return fail(p.file.errorString().isEmpty() ? qt_error_string(ERROR_ACCESS_DENIED)
+                                                   : p.file.errorString());
     m_inPlace = true;
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
+    p.inPlace.setFileName(path);
+    // Opened first without cutting it short, so that nothing is copied or
+    // changed for an output that cannot be written.
+    if (p.inPlace.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        p.earlierLost = m_exists && !p.keepEarlier();
+        if (p.inPlace.seek(0) && p.inPlace.resize(0))
+            return Result::Opened;
+        const QString error = p.inPlace.errorString();
+        p.inPlace.close();
+        p.backup.close();
+        p.earlierLost = false;
+        return fail(error);
+    }
+    // An output that may be written but not read: its bytes cannot be kept.
+    p.earlierLost = m_exists;
+    if (!p.inPlace.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        p.earlierLost = false;
+        return fail(p.inPlace.errorString());
+    }
     return Result::Opened;
 }
 
 QFileDevice *OutputTarget::device() const
 {
+    if (m_inPlace)
+        return &m_platform->inPlace;
     return &m_platform->file;
 }
 
 bool OutputTarget::commit()
 {
     Platform &p = *m_platform;
+    if (m_inPlace) {
+        // The bytes are on the disk before the earlier ones are let go.
+        const bool done = FlushFileBuffers(HANDLE(_get_osfhandle(p.inPlace.handle())));
+        if (!done) {
+            m_error = qt_error_string(GetLastError());
+            cancel();
+            if (!earlierOutputKept())
+                m_error += u'\n' + earlierOutputLost();
+            return false;
+        }
+        p.inPlace.close();
+        p.backup.close();
+        return true;
+    }
     if (p.deletedIfStopped) {
         p.markForDeletion(false);
         if (p.deletedIfStopped) {
@@ -203,30 +343,37 @@ bool OutputTarget::commit()
             return false;
         }
     }
-    if (!m_inPlace && m_exists)
+    if (m_exists)
         p.takeAccessOf(p.file.fileName());
-    if (p.file.commit()) {
-        constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
-                | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
-        if (!m_inPlace && p.attributes != INVALID_FILE_ATTRIBUTES && (p.attributes & Kept) != 0)
-            SetFileAttributesW(reinterpret_cast<const wchar_t *>(
-                                       QDir::toNativeSeparators(p.file.fileName()).utf16()),
-                               (p.attributes & Kept) | FILE_ATTRIBUTE_ARCHIVE);
-        return true;
+    if (!p.file.commit()) {
+        m_error = p.file.errorString();
+        return false;
     }
-    m_error = m_platform->file.errorString();
-    if (m_inPlace)
-        m_error += u'\n' + earlierOutputLost();
-    return false;
+    constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+            | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
+    if (p.attributes != INVALID_FILE_ATTRIBUTES && (p.attributes & Kept) != 0)
+        SetFileAttributesW(reinterpret_cast<const wchar_t *>(
+                                   QDir::toNativeSeparators(p.file.fileName()).utf16()),
+                           (p.attributes & Kept) | FILE_ATTRIBUTE_ARCHIVE);
+    return true;
 }
 
 bool OutputTarget::earlierOutputKept() const
 {
-    return !m_inPlace;
+    return !m_platform->earlierLost;
 }
 
 void OutputTarget::cancel()
 {
-    if (m_platform->file.isOpen())
-        m_platform->file.cancelWriting();
+    Platform &p = *m_platform;
+    if (p.file.isOpen())
+        p.file.cancelWriting();
+    if (p.inPlace.isOpen()) {
+        if (m_exists)
+            p.earlierLost = !p.restoreEarlier();
+        else
+            p.inPlace.remove(); // it was made by this build
+        p.inPlace.close();
+    }
+    p.backup.close();
 }
