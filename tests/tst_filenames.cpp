@@ -241,22 +241,45 @@ void tst_FileNames::extendedLengthName()
     QCOMPARE(FileNames::extendedLengthName(absolute), handed);
 }
 
-// A short 8.3 alias of a listed file is the file itself.
+// A short 8.3 alias of a listed file is the file itself, whether the alias
+// is the file's or a folder's, and whether the folders' long forms are kept
+// between calls or not.
 void tst_FileNames::shortNamesReadAsLong()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString file = dir.filePath(u"a rather long name.text"_s);
-    QFile made(file);
-    QVERIFY(made.open(QIODevice::WriteOnly));
-    made.close();
-    const std::wstring native = QDir::toNativeSeparators(file).toStdWString();
-    wchar_t shortName[MAX_PATH] = {};
-    const DWORD n = GetShortPathNameW(native.c_str(), shortName, MAX_PATH);
-    const QString alias = QDir::fromNativeSeparators(QString::fromWCharArray(shortName, int(n)));
-    if (n == 0 || n >= MAX_PATH || !alias.contains(u'~'))
+    const QString folder = dir.filePath(u"a rather long folder"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + u"/a rather long name.text"_s;
+    const QString plain = folder + u"/plain.txt"_s;
+    for (const QString &name : { file, plain }) {
+        QFile made(name);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
+    const auto shortOf = [](const QString &path) {
+        const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+        wchar_t shortName[MAX_PATH] = {};
+        const DWORD n = GetShortPathNameW(native.c_str(), shortName, MAX_PATH);
+        return n == 0 || n >= MAX_PATH
+                ? QString()
+                : QDir::fromNativeSeparators(QString::fromWCharArray(shortName, int(n)));
+    };
+    const QString alias = shortOf(file);
+    const QString folderAlias = shortOf(folder);
+    if (!alias.contains(u'~') || !folderAlias.contains(u'~'))
         QSKIP("this file system keeps no short names");
-    QCOMPARE(FileNames::systemSpelling(alias), FileNames::systemSpelling(file));
+
+    QHash<QString, QString> longFolders;
+    for (QHash<QString, QString> *kept :
+         { static_cast<QHash<QString, QString> *>(nullptr), &longFolders, &longFolders }) {
+        QCOMPARE(FileNames::systemSpelling(alias, kept), FileNames::systemSpelling(file));
+        QCOMPARE(FileNames::systemSpelling(folderAlias + u"/plain.txt"_s, kept),
+                 FileNames::systemSpelling(plain));
+        // A name that is not there yet, in a folder that is.
+        QCOMPARE(FileNames::systemSpelling(folderAlias + u"/new.txt"_s, &longFolders),
+                 FileNames::systemSpelling(folder + u"/new.txt"_s));
+    }
+    QCOMPARE(longFolders.size(), 1);
 }
 #endif
 

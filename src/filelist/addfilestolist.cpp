@@ -19,6 +19,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
     // system only about the paths it is given.
     ListedSpellings *listed = ListedSpellings::of(list);
     QSet<QString> seen; // the spellings this call adds
+    QHash<QString, QString> longFolders;
     QList<QListWidgetItem *> added;
     for (const QString &path : paths) {
         // A listed path is passed over whether or not it is still a file, so
@@ -39,7 +40,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             if (plain.isEmpty())
                 continue;
             absolute = QFileInfo(plain).absoluteFilePath();
-            spelling = FileNames::systemSpelling(absolute);
+            spelling = FileNames::systemSpelling(absolute, &longFolders);
             // The path the row will hold is the one asked of the disk: the
             // cleaned spelling of "link/../a.txt" may name another file, or
             // none; so may a literal "\\?\" name that ends in a dot, once

@@ -43,12 +43,12 @@ void ListedSpellings::expect(const QListWidgetItem *item, const QString &spellin
     m_expected.insert(item, spelling);
 }
 
-void ListedSpellings::count(const QListWidgetItem *item)
+void ListedSpellings::count(const QListWidgetItem *item, QHash<QString, QString> *longFolders)
 {
     const QString path = item->data(Qt::UserRole).toString();
     QString spelling = m_expected.take(item);
     if (spelling.isNull())
-        spelling = FileNames::systemSpelling(path);
+        spelling = FileNames::systemSpelling(path, longFolders);
     // The same characters as the path where the two are alike, held once.
     if (spelling == path)
         spelling = path;
@@ -81,8 +81,9 @@ void ListedSpellings::rebuild()
     m_stale = false;
     const int rows = m_list->count();
     m_rows.reserve(rows);
+    QHash<QString, QString> longFolders;
     for (int row = 0; row < rows; ++row)
-        count(m_list->item(row));
+        count(m_list->item(row), &longFolders);
 }
 
 void ListedSpellings::markStale()

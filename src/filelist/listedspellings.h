@@ -39,7 +39,7 @@ public:
 private:
     explicit ListedSpellings(QListWidget *list);
 
-    void count(const QListWidgetItem *item);
+    void count(const QListWidgetItem *item, QHash<QString, QString> *longFolders = nullptr);
     void uncount(const QListWidgetItem *item);
     void rebuild();
     void markStale();

@@ -6,6 +6,7 @@
 #ifndef FILENAMES_H
 #define FILENAMES_H
 
+#include <QHash>
 #include <QString>
 
 QT_BEGIN_NAMESPACE
@@ -31,7 +32,10 @@ bool isRegularFile(const QString &cleanAbsolute);
 // that two spellings of one file are told to be one: on Windows as
 // windowsReading() reads it, short names read as their long forms. Elsewhere
 // every spelling is its own.
-QString systemSpelling(const QString &absolute);
+// longFolders, where given, keeps the long forms of the folders it has
+// asked for between calls: many paths spelt in a row (one add) ask the
+// system once per folder rather than once per path.
+QString systemSpelling(const QString &absolute, QHash<QString, QString> *longFolders = nullptr);
 
 // How Windows reads a path in Qt's form without the literal prefix, name by
 // name: the last name loses every dot and space at its end, unless a

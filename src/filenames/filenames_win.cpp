@@ -77,12 +77,25 @@ bool keepsDotOrSpace(QStringView path)
 } // namespace
 
 // Only the spelling is looked at, and most paths are only scanned. Only a
-// path with a name shaped like a short alias is asked of the disk.
-QString FileNames::systemSpelling(const QString &absolute)
+// path with a name shaped like a short alias is asked of the disk, and where
+// that is one of its folders, the folder is asked once.
+QString FileNames::systemSpelling(const QString &absolute, QHash<QString, QString> *longFolders)
 {
     QString spelt = windowsReading(absolute);
-    if (mayHoldShortName(spelt) && !spelt.startsWith(u"//") && !keepsDotOrSpace(spelt))
-        spelt = longNames(spelt);
+    if (mayHoldShortName(spelt) && !spelt.startsWith(u"//") && !keepsDotOrSpace(spelt)) {
+        const qsizetype slash = spelt.lastIndexOf(u'/');
+        const QStringView leaf = QStringView(spelt).sliced(slash + 1);
+        // Below a drive's root, a leaf that is no alias keeps its spelling.
+        if (longFolders && slash > 2 && !mayHoldShortName(leaf)) {
+            const QString folder = spelt.first(slash);
+            auto it = longFolders->constFind(folder);
+            if (it == longFolders->cend())
+                it = longFolders->insert(folder, longNames(folder));
+            spelt = *it + u'/' + leaf;
+        } else {
+            spelt = longNames(spelt);
+        }
+    }
     if (lowerCaseDrive(spelt))
         spelt[0] = spelt.at(0).toUpper();
     return spelt;
