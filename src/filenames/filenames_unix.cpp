@@ -48,7 +48,8 @@ bool FileNames::isRegularFile(const QString &cleanAbsolute)
     return !name.isEmpty() && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QString FileNames::systemSpelling(const QString &absolute, QHash<QString, QString> *)
+QString FileNames::systemSpelling(const QString &absolute,
+                                  QHash<QString, QString> * /*longFolders*/)
 {
     return absolute;
 }
