@@ -5,7 +5,8 @@
 // Times single-file adds to a long list beside the same adds to an empty
 // one: the list's rows lie under folders named like short names ("d~1"),
 // which on Windows are the names asked of the disk for their long forms.
-// An add should cost the paths added, not the rows already listed.
+// An add should cost the paths added, not the rows already listed. Each
+// add's time is the median of five.
 // Usage: bench_add [ROWS [ADDS]]   (20000 and 100 by default)
 
 #include "addfilestolist.h"
@@ -92,13 +93,23 @@ int main(int argc, char *argv[])
     QList<double> toFull;
     QList<double> toEmpty;
     QList<double> ratios;
+    // Each add is timed five times, alternating with its twin, and counts
+    // with its median: a single add takes milliseconds, and one late
+    // scheduling of the process would otherwise stand for the add.
+    constexpr int Repeats = 5;
     for (const QString &path : added) {
-        FileListWidget empty;
-        const double e = secondsOf([&] { addFilesToList(&empty, { path }); });
-        const double f = secondsOf([&] { addFilesToList(&full, { path }); });
-        toEmpty.append(e);
-        toFull.append(f);
-        ratios.append(f / std::max(e, 1e-9));
+        QList<double> e;
+        QList<double> f;
+        for (int i = 0; i < Repeats; ++i) {
+            FileListWidget empty;
+            e.append(secondsOf([&] { addFilesToList(&empty, { path }); }));
+            f.append(secondsOf([&] { addFilesToList(&full, { path }); }));
+            if (i + 1 < Repeats)
+                delete full.takeItem(full.count() - 1);
+        }
+        toEmpty.append(median(e));
+        toFull.append(median(f));
+        ratios.append(toFull.last() / std::max(toEmpty.last(), 1e-9));
     }
     const auto ms = [](double s) { return QString::number(s * 1000, 'f', 2); };
     out << rows << " rows under folders named d~N, then " << adds << " single-file adds\n"
