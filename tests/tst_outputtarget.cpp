@@ -1273,14 +1273,10 @@ DWORD attributesOf(const QString &path)
 
 DWORD namesOf(const QString &path)
 {
-    const HANDLE h = CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION info = {};
-    const bool known = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
-    if (h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
-    return known ? info.nNumberOfLinks : 0;
+    quint64 device = 0;
+    quint64 index = 0;
+    quint32 names = 0;
+    return FileIdentity::ofPath(path, &device, &index, &names) ? names : 0;
 }
 
 bool makeSecondName(const QString &path, const QString &second)

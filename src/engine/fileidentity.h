@@ -23,8 +23,9 @@ QT_END_NAMESPACE
 namespace FileIdentity {
 
 // The identity of the existing file at path, links followed, without
-// opening it for reading or writing. False when there is no such file.
-bool ofPath(const QString &path, quint64 *device, quint64 *index);
+// opening it for reading or writing, and where asked how many names (hard
+// links) it has. False when there is no such file.
+bool ofPath(const QString &path, quint64 *device, quint64 *index, quint32 *names = nullptr);
 
 // The identity of a file open in a QFile or QSaveFile.
 bool ofOpenFile(const QFileDevice &file, quint64 *device, quint64 *index);

@@ -50,13 +50,15 @@ bool sameFile(const struct stat &a, const struct stat &b, bool bLayered, const Q
 
 } // namespace
 
-bool FileIdentity::ofPath(const QString &path, quint64 *device, quint64 *index)
+bool FileIdentity::ofPath(const QString &path, quint64 *device, quint64 *index, quint32 *names)
 {
     struct stat st = {};
     if (!statOf(path, &st))
         return false;
     *device = quint64(st.st_dev);
     *index = quint64(st.st_ino);
+    if (names)
+        *names = quint32(st.st_nlink);
     return true;
 }
 

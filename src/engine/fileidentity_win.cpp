@@ -17,13 +17,15 @@
 
 namespace {
 
-bool identityOf(HANDLE handle, quint64 *device, quint64 *index)
+bool identityOf(HANDLE handle, quint64 *device, quint64 *index, quint32 *names = nullptr)
 {
     BY_HANDLE_FILE_INFORMATION info = {};
     if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
         return false;
     *device = info.dwVolumeSerialNumber;
     *index = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    if (names)
+        *names = info.nNumberOfLinks;
     return true;
 }
 
@@ -45,7 +47,8 @@ qint64 sizeOf(const std::wstring &name)
     return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool identityOfName(const std::wstring &name, quint64 *device, quint64 *index)
+bool identityOfName(const std::wstring &name, quint64 *device, quint64 *index,
+                    quint32 *names = nullptr)
 {
     // No access asked for: a file open for writing elsewhere, or one the
     // user may not read, still tells who it is.
@@ -54,17 +57,17 @@ bool identityOfName(const std::wstring &name, quint64 *device, quint64 *index)
                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    const bool known = identityOf(handle, device, index);
+    const bool known = identityOf(handle, device, index, names);
     CloseHandle(handle);
     return known;
 }
 
 } // namespace
 
-bool FileIdentity::ofPath(const QString &path, quint64 *device, quint64 *index)
+bool FileIdentity::ofPath(const QString &path, quint64 *device, quint64 *index, quint32 *names)
 {
     return !path.isEmpty() && !path.contains(QChar(0))
-            && identityOfName(nativeName(path), device, index);
+            && identityOfName(nativeName(path), device, index, names);
 }
 
 bool FileIdentity::ofOpenFile(const QFileDevice &file, quint64 *device, quint64 *index)

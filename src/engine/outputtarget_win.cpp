@@ -66,21 +66,6 @@ bool copyAll(QFile &from, QFile &to)
     }
 }
 
-// How many names the file has; 1 where that cannot be told.
-DWORD namesOf(const QString &path)
-{
-    const HANDLE h = CreateFileW(
-            reinterpret_cast<const wchar_t *>(FileNames::extendedLengthName(path).utf16()), 0,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-            nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return 1;
-    BY_HANDLE_FILE_INFORMATION info = {};
-    const bool known = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    return known ? info.nNumberOfLinks : 1;
-}
-
 } // namespace
 
 bool OutputTarget::Platform::openBackup(const QString &folder)
@@ -267,15 +252,15 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
         return Result::Listed;
     if (info.exists() && !info.isFile())
         return fail(notRegularFile());
-    m_exists = FileIdentity::ofPath(path, &m_device, &m_index);
+    quint32 names = 1;
+    m_exists = FileIdentity::ofPath(path, &m_device, &m_index, &names);
     if (m_exists)
         m_platform->attributes = GetFileAttributesW(
                 reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
 
     Platform &p = *m_platform;
     p.file.setFileName(path);
-    if ((!m_exists || namesOf(path) == 1)
-        && p.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (names == 1 && p.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         p.markForDeletion(true);
         return Result::Opened;
     }
