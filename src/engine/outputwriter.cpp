@@ -20,9 +20,33 @@ bool endsLine(char c)
     return c == LineFeed || c == CarriageReturn;
 }
 
+// The path as UTF-8. A Windows name may hold half of a UTF-16 pair, which
+// UTF-8 cannot: it is written as "<U+D800>", which can name no other file,
+// since no Windows name holds "<" or ">". (On Unix such a path is never
+// listed.)
+QByteArray pathText(const QString &path)
+{
+    if (QtPrivate::isLatin1(path) || QStringView(path).isValidUtf16())
+        return path.toUtf8();
+    QString text;
+    text.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate()) {
+            text.append(c).append(path.at(++i));
+        } else if (c.isSurrogate()) {
+            // Four hex digits: every surrogate is D800 to DFFF.
+            text.append(QStringLiteral("<U+%1>").arg(QString::number(c.unicode(), 16).toUpper()));
+        } else {
+            text.append(c);
+        }
+    }
+    return text.toUtf8();
+}
+
 QByteArray placeholder(const QString &path, const QString &description)
 {
-    return QByteArrayLiteral("<ERROR reading ") + path.toUtf8() + QByteArrayLiteral(": ")
+    return QByteArrayLiteral("<ERROR reading ") + pathText(path) + QByteArrayLiteral(": ")
             + description.toUtf8() + QByteArrayLiteral(">\n");
 }
 
@@ -56,7 +80,7 @@ void OutputWriter::refuseInput(quint64 device, quint64 index)
 
 bool OutputWriter::writeRecord(const QString &path, bool withHeader)
 {
-    if (withHeader && !(append(path.toUtf8()) && append("\n\n", 2)))
+    if (withHeader && !(append(pathText(path)) && append("\n\n", 2)))
         return false;
 
     // One input object serves every record: it keeps the last folder open.

@@ -11,16 +11,14 @@
 
 #include <QFileInfo>
 #include <QListWidget>
-#include <QSet>
 
 void addFilesToList(QListWidget *list, const QStringList &paths)
 {
     // The listed rows' spellings are kept between adds, so an add asks the
-    // system only about the paths it is given.
+    // system only about the paths it is given. Each new entry is filed
+    // there at once, which also passes over a repeat within this add.
     ListedSpellings *listed = ListedSpellings::of(list);
-    QSet<QString> seen; // the spellings this call adds
     QHash<QString, QString> longFolders;
-    QList<QListWidgetItem *> added;
     for (const QString &path : paths) {
         // A listed path is passed over whether or not it is still a file, so
         // the set is asked first and the disk only for paths not yet seen.
@@ -28,8 +26,10 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
         // spelling it came with.
         QString absolute;
         QString spelling;
+        quint32 hash = 0;
         if (FileNames::isCleanAbsolute(path)) {
-            if (seen.contains(path) || listed->contains(path) || !FileNames::isRegularFile(path))
+            hash = ListedSpellings::hash(path);
+            if (listed->contains(path, hash) || !FileNames::isRegularFile(path))
                 continue;
             absolute = path;
             spelling = path;
@@ -37,31 +37,28 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             // Never a path Qt would read relative to the working folder
             // ("\\?\Volume{…}\a.txt"): the folder the system means, or nothing.
             const QString plain = FileNames::plainPath(path);
-            if (plain.isEmpty())
+            if (plain.isEmpty() || !FileNames::isNameable(plain))
                 continue;
             absolute = QFileInfo(plain).absoluteFilePath();
             spelling = FileNames::systemSpelling(absolute, &longFolders);
+            hash = ListedSpellings::hash(spelling);
             // The path the row will hold is the one asked of the disk: the
             // cleaned spelling of "link/../a.txt" may name another file, or
             // none; so may a literal "\\?\" name that ends in a dot, once
             // the row has dropped its prefix. isFile() is false for a path
             // that does not exist, and asks the disk once where exists() and
             // isFile() would ask twice.
-            if (seen.contains(spelling) || listed->contains(spelling)
-                || FileNames::needsLiteralPrefix(plain) || !QFileInfo(absolute).isFile())
+            if (listed->contains(spelling, hash) || FileNames::needsLiteralPrefix(plain)
+                || !QFileInfo(absolute).isFile())
                 continue;
         }
-        seen.insert(spelling);
-        auto *item = new FileListItem(absolute);
-        listed->expect(item, spelling);
-        added.append(item);
+        listed->add(new FileListItem(absolute), spelling, hash);
     }
 
     // Rows still go in one at a time and at the end, but with the view's
     // updates held back a large import does not repaint per row.
     const bool updates = list->updatesEnabled();
     list->setUpdatesEnabled(false);
-    for (QListWidgetItem *item : std::as_const(added))
-        list->insertItem(list->count(), item);
+    listed->append();
     list->setUpdatesEnabled(updates);
 }

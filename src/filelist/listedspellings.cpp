@@ -5,9 +5,24 @@
 // The spellings the system knows the listed files by, kept between adds.
 #include "listedspellings.h"
 
+#include "filelistitem.h"
 #include "filenames.h"
 
 #include <QListWidget>
+
+#include <typeinfo>
+
+namespace {
+
+// Only an entry of exactly this kind reads its spelling from itself; while
+// an entry is being destroyed it is no longer one.
+const FileListItem *asFileListItem(const QListWidgetItem *item)
+{
+    return typeid(*item) == typeid(FileListItem) ? static_cast<const FileListItem *>(item)
+                                                 : nullptr;
+}
+
+} // namespace
 
 ListedSpellings *ListedSpellings::of(QListWidget *list)
 {
@@ -25,75 +40,103 @@ ListedSpellings::ListedSpellings(QListWidget *list)
             &ListedSpellings::rowsAboutToBeRemoved);
     connect(model, &QAbstractItemModel::dataChanged, this, &ListedSpellings::dataChanged);
     // Cleared, or the list is being destroyed (its model resets on the way
-    // out, when the list is no longer one to ask): counted again when next
-    // asked.
-    connect(model, &QAbstractItemModel::modelReset, this, &ListedSpellings::markStale);
+    // out, when the list is no longer one to ask): the memory goes now, and
+    // what is left is counted when next asked.
+    connect(model, &QAbstractItemModel::modelReset, this, &ListedSpellings::forgetAll);
     rebuild();
 }
 
-bool ListedSpellings::contains(const QString &spelling)
+bool ListedSpellings::contains(const QString &spelling, quint32 hash)
 {
     if (m_stale)
         rebuild();
-    return m_rows.contains(spelling);
+    return m_index.contains(spelling, hash,
+                            [this](SpellingIndex::Row row) { return spellingOf(row); });
 }
 
-void ListedSpellings::expect(const QListWidgetItem *item, const QString &spelling)
+void ListedSpellings::add(QListWidgetItem *item, const QString &spelling, quint32 hash)
 {
-    m_expected.insert(item, spelling);
+    if (m_stale)
+        rebuild();
+    file(item, spelling, hash);
+    m_added.append(item);
+}
+
+void ListedSpellings::append()
+{
+    const QList<QListWidgetItem *> added = std::exchange(m_added, {});
+    m_appending = true;
+    for (QListWidgetItem *item : added)
+        m_list->insertItem(m_list->count(), item);
+    m_appending = false;
+}
+
+QAnyStringView ListedSpellings::spellingOf(SpellingIndex::Row row) const
+{
+    if (!m_otherSpelling.isEmpty()) {
+        const auto other = m_otherSpelling.constFind(row);
+        if (other != m_otherSpelling.cend())
+            return *other;
+    }
+    return static_cast<const FileListItem *>(row)->pathView();
+}
+
+void ListedSpellings::file(const QListWidgetItem *item, const QString &spelling, quint32 hash)
+{
+    const FileListItem *entry = asFileListItem(item);
+    if (!entry || !QAnyStringView::equal(entry->pathView(), spelling))
+        m_otherSpelling.insert(item, spelling);
+    m_index.insert(item, hash);
 }
 
 void ListedSpellings::count(const QListWidgetItem *item, QHash<QString, QString> *longFolders)
 {
-    const QString path = item->data(Qt::UserRole).toString();
-    QString spelling = m_expected.take(item);
-    if (spelling.isNull())
-        spelling = FileNames::systemSpelling(path, longFolders);
-    // The same characters as the path where the two are alike, held once.
-    if (spelling == path)
-        spelling = path;
-    else
-        m_otherSpelling.insert(item, spelling);
-    ++m_rows[spelling];
+    const QString spelling =
+            FileNames::systemSpelling(item->data(Qt::UserRole).toString(), longFolders);
+    file(item, spelling, hash(spelling));
 }
 
 void ListedSpellings::uncount(const QListWidgetItem *item)
 {
-    QString spelling = m_otherSpelling.take(item);
-    if (spelling.isNull()) {
-        const QVariant path = item->data(Qt::UserRole);
-        // An entry deleted by hand is half gone when the list hears of it.
-        if (!path.isValid()) {
-            m_stale = true;
+    if (!m_otherSpelling.isEmpty()) {
+        const auto other = m_otherSpelling.constFind(item);
+        if (other != m_otherSpelling.cend()) {
+            m_index.remove(item, hash(*other));
+            m_otherSpelling.erase(other);
             return;
         }
-        spelling = path.toString();
     }
-    const auto it = m_rows.find(spelling);
-    if (it != m_rows.end() && --it.value() <= 0)
-        m_rows.erase(it);
+    // An entry deleted by hand is half gone when the list hears of it, and
+    // no longer knows its path.
+    const FileListItem *entry = asFileListItem(item);
+    if (!entry || !m_index.remove(item, hash(entry->pathView())))
+        m_stale = true;
 }
 
 void ListedSpellings::rebuild()
 {
-    m_rows.clear();
+    m_index.clear();
     m_otherSpelling.clear();
     m_stale = false;
     const int rows = m_list->count();
-    m_rows.reserve(rows);
+    m_index.reserve(rows + m_added.size());
     QHash<QString, QString> longFolders;
     for (int row = 0; row < rows; ++row)
         count(m_list->item(row), &longFolders);
+    for (const QListWidgetItem *item : std::as_const(m_added))
+        count(item, &longFolders);
 }
 
-void ListedSpellings::markStale()
+void ListedSpellings::forgetAll()
 {
+    m_index.clear();
+    m_otherSpelling.clear();
     m_stale = true;
 }
 
 void ListedSpellings::rowsInserted(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid() || m_stale)
+    if (parent.isValid() || m_stale || m_appending)
         return;
     for (int row = first; row <= last; ++row)
         count(m_list->item(row));

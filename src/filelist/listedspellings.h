@@ -6,6 +6,8 @@
 #ifndef LISTEDSPELLINGS_H
 #define LISTEDSPELLINGS_H
 
+#include "spellingindex.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -22,6 +24,10 @@ QT_END_NAMESPACE
 // or changed. An add then asks the system only about the paths it is
 // given, however long the list, where working out every row's spelling
 // again could ask the disk once per row (a short name on Windows).
+//
+// A row whose spelling is its path, as every row on Unix and nearly every
+// one on Windows is, costs the index one slot and no text: the spelling is
+// read from the row itself.
 class ListedSpellings : public QObject
 {
     Q_OBJECT
@@ -30,35 +36,45 @@ public:
     // The spellings kept for the list, made from its rows on first use.
     static ListedSpellings *of(QListWidget *list);
 
-    bool contains(const QString &spelling);
+    static quint32 hash(QAnyStringView spelling) { return SpellingIndex::hash(spelling); }
 
-    // The spelling of an entry that is about to be added to the list, so
-    // that it is not worked out again when the row appears.
-    void expect(const QListWidgetItem *item, const QString &spelling);
+    // Whether a listed row, or one added since the last append(), has this
+    // spelling; hash is hash(spelling).
+    bool contains(const QString &spelling, quint32 hash);
+
+    // Files an entry that append() will put at the end of the list, so that
+    // later paths of the same add already find it; hash is hash(spelling).
+    void add(QListWidgetItem *item, const QString &spelling, quint32 hash);
+    // Puts the added entries at the end of the list, one at a time and in
+    // the order they were added.
+    void append();
 
 private:
     explicit ListedSpellings(QListWidget *list);
 
+    QAnyStringView spellingOf(SpellingIndex::Row row) const;
+    void file(const QListWidgetItem *item, const QString &spelling, quint32 hash);
     void count(const QListWidgetItem *item, QHash<QString, QString> *longFolders = nullptr);
     void uncount(const QListWidgetItem *item);
     void rebuild();
-    void markStale();
+    void forgetAll();
     void rowsInserted(const QModelIndex &parent, int first, int last);
     void rowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles);
 
     QListWidget *m_list;
-    // How many rows each spelling has; one, unless rows came in by another
-    // way than addFilesToList().
-    QHash<QString, int> m_rows;
-    // The rows whose spelling is not their path, which is rare: a dropped
-    // dot, a drive letter in lower case, a short name.
+    SpellingIndex m_index;
+    // The rows whose spelling is not the path they hold, which is rare: a
+    // dropped dot, a drive letter in lower case, a short name, or a row
+    // that came in as another kind of item.
     QHash<const QListWidgetItem *, QString> m_otherSpelling;
-    QHash<const QListWidgetItem *, QString> m_expected;
-    // A row went whose path could no longer be read (deleted by hand), or
-    // the list was cleared: everything is counted again before the next
-    // question.
+    // Entries filed by add() that are not rows yet.
+    QList<QListWidgetItem *> m_added;
+    bool m_appending = false;
+    // A row went whose path could no longer be read (deleted by hand), a
+    // path was edited, or the list was cleared: everything is counted again
+    // before the next question.
     bool m_stale = false;
 };
 

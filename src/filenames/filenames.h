@@ -24,6 +24,12 @@ Qt::CaseSensitivity caseSensitivity();
 // as far as that can be told from the string alone; false when unsure.
 bool isCleanAbsolute(const QString &path);
 
+// Whether the system can be given exactly this path. On Unix, where names
+// are bytes, a path that holds a lone surrogate (half of a UTF-16 pair,
+// from a JSON escape such as "\ud800") cannot: its bytes would name another
+// file. On Windows, whose names are UTF-16, every path can.
+bool isNameable(const QString &path);
+
 // What QFileInfo::isFile() tells of a path that isCleanAbsolute(), asked of
 // the disk as cheaply as the platform allows.
 bool isRegularFile(const QString &cleanAbsolute);
@@ -87,8 +93,8 @@ bool needsLiteralPrefix(const QString &path);
 QString extendedLengthName(const QString &absolute);
 #else
 // The bytes handed to the system for a path, or an empty array for a path
-// that Qt refuses to hand on: an empty one, or one with a NUL inside, which
-// the system would read as a shorter name.
+// that Qt refuses to hand on: an empty one, one with a NUL inside, which
+// the system would read as a shorter name, or one that is not isNameable().
 QByteArray systemName(const QString &path);
 #endif
 

@@ -39,6 +39,11 @@ bool FileNames::isCleanAbsolute(const QString &path)
     return true;
 }
 
+bool FileNames::isNameable(const QString &path)
+{
+    return QtPrivate::isLatin1(path) || QStringView(path).isValidUtf16();
+}
+
 // One stat() without the file information object around it, which costs as
 // much again as the call.
 bool FileNames::isRegularFile(const QString &cleanAbsolute)
@@ -66,6 +71,8 @@ bool FileNames::needsLiteralPrefix(const QString & /*path*/)
 
 QByteArray FileNames::systemName(const QString &path)
 {
+    if (!isNameable(path))
+        return {};
     QByteArray name = QFile::encodeName(path);
     if (name.contains('\0'))
         return {};

@@ -26,6 +26,11 @@ bool FileNames::isCleanAbsolute(const QString &)
     return false;
 }
 
+bool FileNames::isNameable(const QString & /*path*/)
+{
+    return true;
+}
+
 bool FileNames::isRegularFile(const QString &cleanAbsolute)
 {
     return QFileInfo(cleanAbsolute).isFile();

@@ -1,0 +1,64 @@
+// SPDX-FileCopyrightText: 2026 Kestrin
+//
+// SPDX-License-Identifier: MIT
+
+// The listed rows, found by their spelling without a copy of it.
+#ifndef SPELLINGINDEX_H
+#define SPELLINGINDEX_H
+
+#include <QAnyStringView>
+#include <QList>
+
+QT_BEGIN_NAMESPACE
+class QListWidgetItem;
+QT_END_NAMESPACE
+
+// A hash set of list rows under their spellings. It holds no text: a row's
+// spelling is read from wherever the caller keeps it (for nearly every row
+// the path inside the row itself), so the set costs each row a slot of
+// twelve bytes rather than a copy of its path. Rows of one spelling may be
+// filed more than once; each row is taken out by itself.
+//
+// Open addressing with linear probing: each slot keeps its row's hash, so
+// a search compares hashes side by side in memory and reads a row's text
+// only where the hashes agree.
+class SpellingIndex
+{
+public:
+    using Row = const QListWidgetItem *;
+
+    // The same number for the same characters, whether they are held as
+    // Latin-1 or as UTF-16.
+    static quint32 hash(QAnyStringView spelling);
+
+    qsizetype size() const { return m_size; }
+    void clear();
+    void reserve(qsizetype rows);
+    void insert(Row row, quint32 hash);
+    // False when the row was not filed under that hash.
+    bool remove(Row row, quint32 hash);
+
+    // spellingOf(row) gives a filed row's spelling as a QAnyStringView.
+    template<typename SpellingOf>
+    bool contains(QAnyStringView spelling, quint32 hash, SpellingOf &&spellingOf) const
+    {
+        if (m_size == 0)
+            return false;
+        for (qsizetype slot = hash & m_mask; m_rows.at(slot); slot = (slot + 1) & m_mask) {
+            if (m_hashes.at(slot) == hash
+                && QAnyStringView::equal(spellingOf(m_rows.at(slot)), spelling))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    void rehash(qsizetype slotCount);
+
+    QList<quint32> m_hashes;
+    QList<Row> m_rows; // nullptr where a slot is free
+    qsizetype m_size = 0;
+    qsizetype m_mask = 0;
+};
+
+#endif // SPELLINGINDEX_H
