@@ -129,6 +129,7 @@ private slots:
 
     void changedAfterListing_data();
     void changedAfterListing();
+    void halfPairNamesNoOtherFile();
 #ifdef Q_OS_UNIX
     void pipeWithWaitingWriterNeverOpened();
     void symbolicLinkOutput();
@@ -828,6 +829,35 @@ void tst_Build::nulInsidePathNeverShortened()
 }
 
 #endif
+
+// Half of a UTF-16 pair has no UTF-8 of its own: a header or placeholder
+// holding it must never read as the path of another file, such as the one
+// whose name has U+FFFD or "?" in its place.
+void tst_Build::halfPairNamesNoOtherFile()
+{
+    m_options.groupByFolder = false;
+    m_options.withHeaders = true;
+    const QStringList others = writeFiles({ { u"e\ufffd"_s, "replacement" } });
+    const QString half = path(u"in/e"_s) + QChar(0xd800);
+    const QByteArray written = path(u"in/e"_s).toUtf8() + "<U+D800>";
+#ifdef Q_OS_WIN
+    // A legal Windows name: its own bytes follow their header.
+    QVERIFY(TestHelpers::writeFile(half, "half"));
+#endif
+
+    QCOMPARE(build({ half }).outcome, OutputBuild::Outcome::Written);
+    const QByteArray output = readFile(path(u"out/output.txt"_s));
+    QVERIFY2(output.startsWith(QByteArray(written + "\n\n")), output.constData());
+#ifdef Q_OS_WIN
+    QCOMPARE(output, written + "\n\nhalf\n\n");
+#else
+    QVERIFY2(output.mid(written.size() + 2)
+                     .startsWith(QByteArray("<ERROR reading " + written + ": ")),
+             output.constData());
+    QVERIFY(!output.contains("replacement"));
+#endif
+    QVERIFY(!output.contains(others.first().toUtf8()));
+}
 
 void tst_Build::changedAfterListing_data()
 {

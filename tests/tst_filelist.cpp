@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <numeric>
 #include <QtTest>
 
 #ifdef Q_OS_WIN
@@ -120,6 +121,9 @@ private slots:
     void readdAfterClearAndRemove();
     void eachPathStatedOnce();
     void listedPathsFollowTheRows();
+    void listedAnswerFollowsEveryChange_data();
+    void listedAnswerFollowsEveryChange();
+    void unnameablePathsNotListed();
 #ifdef Q_OS_WIN
     void prefixedPathsNeverInTheWorkingFolder();
 #endif
@@ -404,6 +408,117 @@ void tst_FileList::listedPathsFollowTheRows()
     list.clear();
     addFilesToList(&list, { b, a });
     QCOMPARE(rows(&list), (QStringList { b, a }));
+}
+
+// However rows change, an add passes over exactly the listed files and adds
+// back exactly those whose rows went, after them and in the order given;
+// paths of one byte a character and of two alike.
+void tst_FileList::listedAnswerFollowsEveryChange_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("change");
+
+    for (const char *change : { "move runs", "move by one sort", "move one by one",
+                                "remove a few", "remove by one sort", "remove all", "clear",
+                                "edit by hand", "take and put back", "delete by hand",
+                                "remove then move" })
+        QTest::newRow(change) << (qstrcmp(change, "remove by one sort") == 0 ? 6000 : 40)
+                              << QString::fromLatin1(change);
+}
+
+void tst_FileList::listedAnswerFollowsEveryChange()
+{
+    QFETCH(int, count);
+    QFETCH(QString, change);
+
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        // Every third name needs two bytes a character.
+        const QString name = i % 3 == 0 ? u"follow/\u0444\u0430\u0439\u043b-%1.txt"_s.arg(i)
+                                        : u"follow/f\u00e9-%1.txt"_s.arg(i);
+        paths.append(path(name));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "x"));
+    }
+    FileListWidget list;
+    addFilesToList(&list, paths);
+    QCOMPARE(rows(&list), paths);
+
+    const auto select = [&](const QList<int> &chosen) {
+        list.clearSelection();
+        for (const int row : chosen)
+            list.item(row)->setSelected(true);
+    };
+    if (change == u"move runs") {
+        select({ 3, 4, 5, 20 });
+        QVERIFY(list.moveSelectedOrCursorRows(-1) >= 0);
+    } else if (change == u"move by one sort") {
+        QList<int> every;
+        for (int row = 1; row < count; row += 2)
+            every.append(row);
+        select(every);
+        QVERIFY(list.moveSelectedOrCursorRows(1) >= 0);
+    } else if (change == u"move one by one") {
+        list.insertItem(7, u"plain row"_s);
+        select({ 6, 7, 8 });
+        QVERIFY(list.moveSelectedOrCursorRows(1) >= 0);
+    } else if (change == u"remove a few") {
+        list.removeRows({ 0, 9, count - 1 });
+    } else if (change == u"remove by one sort") {
+        QList<int> half;
+        for (int row = count / 4; row < 3 * count / 4; ++row)
+            half.append(row);
+        list.removeRows(half);
+    } else if (change == u"remove all") {
+        QList<int> all(count);
+        std::iota(all.begin(), all.end(), 0);
+        list.removeRows(all);
+    } else if (change == u"clear") {
+        list.clear();
+    } else if (change == u"edit by hand") {
+        list.item(2)->setText(path(u"a.txt"_s));
+        list.item(5)->setData(Qt::DisplayRole, path(u"b.txt"_s));
+    } else if (change == u"take and put back") {
+        QListWidgetItem *taken = list.takeItem(10);
+        delete list.takeItem(11);
+        list.insertItem(0, taken);
+    } else if (change == u"delete by hand") {
+        delete list.item(4);
+        delete list.item(count - 2);
+    } else if (change == u"remove then move") {
+        list.removeRows({ 1, 2 });
+        select({ 0 });
+        QVERIFY(list.moveSelectedOrCursorRows(1) >= 0);
+    }
+
+    QStringList expected = texts(list);
+    const QStringList extra { path(u"a.txt"_s), path(u"b.txt"_s) };
+    for (const QString &p : paths + extra) {
+        if (!expected.contains(p))
+            expected.append(p);
+    }
+    addFilesToList(&list, paths + extra + paths);
+    QCOMPARE(texts(list), expected);
+}
+
+// A path the system cannot be given exactly is passed over like a missing
+// file, so that no row, and no header in the output, stands for a file
+// other than the one it names. On Unix, UTF-8 has no bytes for half of a
+// UTF-16 pair: the bytes Qt would hand on name another file. (Windows names
+// are UTF-16: there such a path names a file of its own, and there is none
+// here.)
+void tst_FileList::unnameablePathsNotListed()
+{
+    const QString replaced = path(u"e\ufffd"_s), question = path(u"e?"_s);
+    QVERIFY(TestHelpers::writeFile(replaced, "replacement character"));
+#ifdef Q_OS_UNIX
+    QVERIFY(TestHelpers::writeFile(question, "question mark"));
+#endif
+    const QString high = path(u"e"_s) + QChar(0xd800), low = path(u"e"_s) + QChar(0xdfff);
+    const QString relativeHigh = u"folder/../e"_s + QChar(0xd800);
+
+    FileListWidget list;
+    addFilesToList(&list, { high, low, relativeHigh, replaced });
+    QCOMPARE(rows(&list), QStringList { replaced });
 }
 
 #ifdef Q_OS_WIN
