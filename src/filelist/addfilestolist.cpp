@@ -52,7 +52,10 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
                 || !QFileInfo(absolute).isFile())
                 continue;
         }
-        listed->add(new FileListItem(absolute), spelling, hash);
+        // Nearly always the spelling is the path itself, which the entry
+        // holds: the index then keeps nothing of its own for it.
+        listed->add(new FileListItem(absolute),
+                    spelling.isSharedWith(absolute) ? QString() : spelling, hash);
     }
 
     // Rows still go in one at a time and at the end, but with the view's

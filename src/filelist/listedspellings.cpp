@@ -84,7 +84,7 @@ QAnyStringView ListedSpellings::spellingOf(SpellingIndex::Row row) const
 void ListedSpellings::file(const QListWidgetItem *item, const QString &spelling, quint32 hash)
 {
     const FileListItem *entry = asFileListItem(item);
-    if (!entry || !QAnyStringView::equal(entry->pathView(), spelling))
+    if (!entry || (!spelling.isNull() && !QAnyStringView::equal(entry->pathView(), spelling)))
         m_otherSpelling.insert(item, spelling);
     m_index.insert(item, hash);
 }

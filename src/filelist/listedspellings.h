@@ -43,7 +43,8 @@ public:
     bool contains(const QString &spelling, quint32 hash);
 
     // Files an entry that append() will put at the end of the list, so that
-    // later paths of the same add already find it; hash is hash(spelling).
+    // later paths of the same add already find it; hash is hash(spelling),
+    // and a null spelling is the entry's own path.
     void add(QListWidgetItem *item, const QString &spelling, quint32 hash);
     // Puts the added entries at the end of the list, one at a time and in
     // the order they were added.

@@ -6,8 +6,11 @@
 #include "spellingindex.h"
 
 #include <QHashSeed>
+#include <QSysInfo>
+#include <QtEndian>
 #include <QString>
 
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -30,22 +33,42 @@ quint64 mixed(quint64 h)
     return h;
 }
 
-// Four code units at a time, each widened to sixteen bits, so that Latin-1
-// and UTF-16 text of the same characters give the same words.
+// Four code units a word, each widened to sixteen bits, so that Latin-1 and
+// UTF-16 text of the same characters give the same words.
+quint64 word(const char16_t *units)
+{
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        quint64 w;
+        std::memcpy(&w, units, sizeof(w));
+        return w;
+    } else {
+        return quint64(units[0]) | quint64(units[1]) << 16 | quint64(units[2]) << 32
+                | quint64(units[3]) << 48;
+    }
+}
+
+quint64 word(const uchar *units)
+{
+    quint32 four;
+    std::memcpy(&four, units, sizeof(four));
+    four = qFromLittleEndian(four);
+    quint64 w = four;
+    w = (w | w << 16) & 0x0000ffff0000ffffULL;
+    return (w | w << 8) & 0x00ff00ff00ff00ffULL;
+}
+
 template<typename Unit>
 quint32 hashUnits(const Unit *units, qsizetype size)
 {
     quint64 h = QHashSeed::globalSeed() ^ (quint64(size) * Multiplier);
     qsizetype i = 0;
-    const auto unit = [&](qsizetype at) { return quint64(static_cast<quint16>(units[at])); };
     for (; i + 4 <= size; i += 4) {
-        const quint64 word = unit(i) | unit(i + 1) << 16 | unit(i + 2) << 32 | unit(i + 3) << 48;
-        h = (h ^ word) * Multiplier;
+        h = (h ^ word(units + i)) * Multiplier;
         h ^= h >> 29;
     }
     quint64 tail = 0;
     for (int shift = 0; i < size; ++i, shift += 16)
-        tail |= unit(i) << shift;
+        tail |= quint64(units[i]) << shift;
     h = mixed(h ^ tail);
     return quint32(h ^ (h >> 32));
 }
@@ -62,7 +85,7 @@ quint32 SpellingIndex::hash(QAnyStringView spelling)
             return hashUnits(reinterpret_cast<const uchar *>(text.data()), text.size());
         } else {
             const QString wide = text.toString();
-            return hashUnits(wide.utf16(), wide.size());
+            return hashUnits(QStringView(wide).utf16(), wide.size());
         }
     });
 }

@@ -5,10 +5,14 @@
 // The file list's row delegate: uniform rows as wide as the longest path.
 #include "widestrowdelegate.h"
 
+#include "filelistitem.h"
+
 #include <QEvent>
 #include <QListWidget>
 
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
 
 namespace {
 
@@ -98,11 +102,14 @@ void WidestRowDelegate::rowsGoing(int first, int last)
 void WidestRowDelegate::considerRow(int row) const
 {
     const QListWidgetItem *entry = m_list->item(row);
-    const QString text = entry->text();
-    const qreal width = estimatedWidth(text);
+    // A file list entry's path is measured where it is held, without a copy.
+    const auto *file = typeid(*entry) == typeid(FileListItem)
+            ? static_cast<const FileListItem *>(entry)
+            : nullptr;
+    const qreal width = file ? estimatedWidth(file->pathView()) : estimatedWidth(entry->text());
     if (width > m_widestWidth) {
         m_widestWidth = width;
-        m_widest = text;
+        m_widest = entry->text();
         m_widestItem = entry;
     }
 }
@@ -120,18 +127,31 @@ QString WidestRowDelegate::widestText() const
     return m_widest;
 }
 
-qreal WidestRowDelegate::estimatedWidth(const QString &text) const
+qreal WidestRowDelegate::estimatedWidth(QAnyStringView text) const
 {
     if (m_advances.isEmpty())
         m_advances.fill(-1, SimpleScriptEnd);
-    qreal width = 0;
-    for (const QChar c : text) {
-        if (c.unicode() >= SimpleScriptEnd)
-            return m_metrics.horizontalAdvance(text);
-        qreal &advance = m_advances[c.unicode()];
-        if (advance < 0)
-            advance = m_metrics.horizontalAdvance(c);
-        width += advance;
-    }
-    return width;
+    qreal *advances = m_advances.data();
+    const auto sum = [&](const auto *units, qsizetype size) -> qreal {
+        qreal width = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto unit = char16_t(units[i]);
+            if (unit >= SimpleScriptEnd)
+                return m_metrics.horizontalAdvance(text.toString());
+            qreal &advance = advances[unit];
+            if (advance < 0)
+                advance = m_metrics.horizontalAdvance(QChar(unit));
+            width += advance;
+        }
+        return width;
+    };
+    return text.visit([&](auto view) -> qreal {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView>)
+            return sum(reinterpret_cast<const uchar *>(view.data()), view.size());
+        else if constexpr (std::is_same_v<View, QStringView>)
+            return sum(view.utf16(), view.size());
+        else
+            return m_metrics.horizontalAdvance(text.toString());
+    });
 }

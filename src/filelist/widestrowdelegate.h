@@ -6,6 +6,7 @@
 #ifndef WIDESTROWDELEGATE_H
 #define WIDESTROWDELEGATE_H
 
+#include <QAnyStringView>
 #include <QFontMetricsF>
 #include <QStyledItemDelegate>
 
@@ -36,7 +37,7 @@ private:
     void rowsAdded(int first, int last);
     void rowsGoing(int first, int last);
     void considerRow(int row) const;
-    qreal estimatedWidth(const QString &text) const;
+    qreal estimatedWidth(QAnyStringView text) const;
 
     QListWidget *m_list;
     QFontMetricsF m_metrics;

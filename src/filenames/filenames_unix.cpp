@@ -9,6 +9,13 @@
 
 #include <sys/stat.h>
 
+namespace {
+
+// Paths shorter than this are copied on the stack.
+constexpr qsizetype ShortName = 1024;
+
+} // namespace
+
 Qt::CaseSensitivity FileNames::caseSensitivity()
 {
     return Qt::CaseSensitive;
@@ -45,11 +52,24 @@ bool FileNames::isNameable(const QString &path)
 }
 
 // One stat() without the file information object around it, which costs as
-// much again as the call.
+// much again as the call. Nearly every path is ASCII, whose bytes are its
+// characters: those are copied as they are, without an allocation.
 bool FileNames::isRegularFile(const QString &cleanAbsolute)
 {
-    const QByteArray name = systemName(cleanAbsolute);
     struct stat st = {};
+    const qsizetype size = cleanAbsolute.size();
+    if (size < ShortName) {
+        char name[ShortName];
+        const auto *units = reinterpret_cast<const char16_t *>(cleanAbsolute.constData());
+        qsizetype i = 0;
+        for (; i < size && units[i] > 0 && units[i] < 0x80; ++i)
+            name[i] = char(units[i]);
+        if (i == size) {
+            name[size] = '\0';
+            return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+        }
+    }
+    const QByteArray name = systemName(cleanAbsolute);
     return !name.isEmpty() && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
