@@ -419,7 +419,8 @@ void tst_FileList::listedAnswerFollowsEveryChange_data()
     QTest::addColumn<QString>("change");
 
     for (const char *change : { "move runs", "move by one sort", "move one by one",
-                                "remove a few", "remove by one sort", "remove all", "clear",
+                                "remove a few", "remove by one sort", "remove all but one",
+                                "remove all", "clear",
                                 "edit by hand", "take and put back", "delete by hand",
                                 "remove then move" })
         QTest::newRow(change) << (qstrcmp(change, "remove by one sort") == 0 ? 6000 : 40)
@@ -468,6 +469,10 @@ void tst_FileList::listedAnswerFollowsEveryChange()
         for (int row = count / 4; row < 3 * count / 4; ++row)
             half.append(row);
         list.removeRows(half);
+    } else if (change == u"remove all but one") {
+        QList<int> all(count - 1);
+        std::iota(all.begin(), all.end(), 0);
+        list.removeRows(all);
     } else if (change == u"remove all") {
         QList<int> all(count);
         std::iota(all.begin(), all.end(), 0);

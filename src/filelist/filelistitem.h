@@ -34,15 +34,21 @@ public:
     bool operator<(const QListWidgetItem &other) const override;
     void setRank(int rank) { m_rank = quint32(rank); }
 
+    // The number the list's index filed the entry under, kept here so that
+    // taking the row out reads neither its path nor the index's text.
+    quint32 filedHash() const { return m_filedHash; }
+    void setFiledHash(quint32 hash) { m_filedHash = hash; }
+
 private:
     void hold(const QString &path);
 
     // Latin-1, or the UTF-16 code units where a character needs them.
     QByteArray m_text;
-    // The rank and the width of a character share one word, so that the
-    // item stays in the smallest block the allocator has for it.
+    // The rank and the width of a character share one word, so that with
+    // the filed hash the item fills the allocator's block it takes anyway.
     quint32 m_rank : 31;
     quint32 m_wide : 1;
+    quint32 m_filedHash = 0;
 };
 
 #endif // FILELISTITEM_H

@@ -16,10 +16,9 @@ namespace {
 
 // Only an entry of exactly this kind reads its spelling from itself; while
 // an entry is being destroyed it is no longer one.
-const FileListItem *asFileListItem(const QListWidgetItem *item)
+FileListItem *asFileListItem(QListWidgetItem *item)
 {
-    return typeid(*item) == typeid(FileListItem) ? static_cast<const FileListItem *>(item)
-                                                 : nullptr;
+    return typeid(*item) == typeid(FileListItem) ? static_cast<FileListItem *>(item) : nullptr;
 }
 
 } // namespace
@@ -38,6 +37,7 @@ ListedSpellings::ListedSpellings(QListWidget *list)
     connect(model, &QAbstractItemModel::rowsInserted, this, &ListedSpellings::rowsInserted);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             &ListedSpellings::rowsAboutToBeRemoved);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ListedSpellings::rowsRemoved);
     connect(model, &QAbstractItemModel::dataChanged, this, &ListedSpellings::dataChanged);
     // Cleared, or the list is being destroyed (its model resets on the way
     // out, when the list is no longer one to ask): the memory goes now, and
@@ -81,22 +81,24 @@ QAnyStringView ListedSpellings::spellingOf(SpellingIndex::Row row) const
     return static_cast<const FileListItem *>(row)->pathView();
 }
 
-void ListedSpellings::file(const QListWidgetItem *item, const QString &spelling, quint32 hash)
+void ListedSpellings::file(QListWidgetItem *item, const QString &spelling, quint32 hash)
 {
-    const FileListItem *entry = asFileListItem(item);
+    FileListItem *entry = asFileListItem(item);
+    if (entry)
+        entry->setFiledHash(hash);
     if (!entry || (!spelling.isNull() && !QAnyStringView::equal(entry->pathView(), spelling)))
         m_otherSpelling.insert(item, spelling);
     m_index.insert(item, hash);
 }
 
-void ListedSpellings::count(const QListWidgetItem *item, QHash<QString, QString> *longFolders)
+void ListedSpellings::count(QListWidgetItem *item, QHash<QString, QString> *longFolders)
 {
     const QString spelling =
             FileNames::systemSpelling(item->data(Qt::UserRole).toString(), longFolders);
     file(item, spelling, hash(spelling));
 }
 
-void ListedSpellings::uncount(const QListWidgetItem *item)
+void ListedSpellings::uncount(QListWidgetItem *item)
 {
     if (!m_otherSpelling.isEmpty()) {
         const auto other = m_otherSpelling.constFind(item);
@@ -109,8 +111,29 @@ void ListedSpellings::uncount(const QListWidgetItem *item)
     // An entry deleted by hand is half gone when the list hears of it, and
     // no longer knows its path.
     const FileListItem *entry = asFileListItem(item);
-    if (!entry || !m_index.remove(item, hash(entry->pathView())))
+    if (!entry || !m_index.remove(item, entry->filedHash()))
         m_stale = true;
+}
+
+// Every row that stays is filed again under the number it keeps: no path
+// is read and no spelling worked out again.
+void ListedSpellings::refile()
+{
+    m_index.clear();
+    const int rows = m_list->count();
+    m_index.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        const auto other = m_otherSpelling.constFind(item);
+        if (other != m_otherSpelling.cend()) {
+            m_index.insert(item, hash(*other));
+        } else if (const FileListItem *entry = asFileListItem(item)) {
+            m_index.insert(item, entry->filedHash());
+        } else {
+            m_stale = true;
+            return;
+        }
+    }
 }
 
 void ListedSpellings::rebuild()
@@ -123,7 +146,7 @@ void ListedSpellings::rebuild()
     QHash<QString, QString> longFolders;
     for (int row = 0; row < rows; ++row)
         count(m_list->item(row), &longFolders);
-    for (const QListWidgetItem *item : std::as_const(m_added))
+    for (QListWidgetItem *item : std::as_const(m_added))
         count(item, &longFolders);
 }
 
@@ -146,8 +169,23 @@ void ListedSpellings::rowsAboutToBeRemoved(const QModelIndex &parent, int first,
 {
     if (parent.isValid() || m_stale)
         return;
-    for (int row = first; row <= last; ++row)
-        uncount(m_list->item(row));
+    // Where most rows go, the few that stay are filed again afterwards,
+    // which costs the rows left rather than the rows taken out.
+    m_refileAfterRemoval = 2 * qint64(last - first + 1) > m_list->count();
+    if (!m_refileAfterRemoval) {
+        for (int row = first; row <= last; ++row)
+            uncount(m_list->item(row));
+    } else if (!m_otherSpelling.isEmpty()) {
+        for (int row = first; row <= last; ++row)
+            m_otherSpelling.remove(m_list->item(row));
+    }
+}
+
+void ListedSpellings::rowsRemoved(const QModelIndex &parent, int /*first*/, int /*last*/)
+{
+    if (parent.isValid() || m_stale || !std::exchange(m_refileAfterRemoval, false))
+        return;
+    refile();
 }
 
 // Only the path's roles change a row's spelling; an empty list of roles may

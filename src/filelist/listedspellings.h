@@ -54,13 +54,15 @@ private:
     explicit ListedSpellings(QListWidget *list);
 
     QAnyStringView spellingOf(SpellingIndex::Row row) const;
-    void file(const QListWidgetItem *item, const QString &spelling, quint32 hash);
-    void count(const QListWidgetItem *item, QHash<QString, QString> *longFolders = nullptr);
-    void uncount(const QListWidgetItem *item);
+    void file(QListWidgetItem *item, const QString &spelling, quint32 hash);
+    void count(QListWidgetItem *item, QHash<QString, QString> *longFolders = nullptr);
+    void uncount(QListWidgetItem *item);
+    void refile();
     void rebuild();
     void forgetAll();
     void rowsInserted(const QModelIndex &parent, int first, int last);
     void rowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void rowsRemoved(const QModelIndex &parent, int first, int last);
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles);
 
@@ -73,6 +75,7 @@ private:
     // Entries filed by add() that are not rows yet.
     QList<QListWidgetItem *> m_added;
     bool m_appending = false;
+    bool m_refileAfterRemoval = false;
     // A row went whose path could no longer be read (deleted by hand), a
     // path was edited, or the list was cleared: everything is counted again
     // before the next question.
