@@ -78,7 +78,7 @@ void fill(QListWidget &list, const QStringList &names, bool fileEntries)
 {
     for (const QString &name : names) {
         if (fileEntries)
-            list.addItem(new FileListItem(name));
+            list.addItem(FileListItem::create(name));
         else
             list.addItem(name);
     }

@@ -54,7 +54,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
         }
         // Nearly always the spelling is the path itself, which the entry
         // holds: the index then keeps nothing of its own for it.
-        listed->add(new FileListItem(absolute),
+        listed->add(FileListItem::create(absolute),
                     spelling.isSharedWith(absolute) ? QString() : spelling, hash);
     }
 

@@ -7,44 +7,68 @@
 
 #include <QStringView>
 
+#include <cstring>
+#include <new>
 #include <typeinfo>
 
-FileListItem::FileListItem(const QString &path)
-    : m_rank(0)
-    , m_wide(0)
+FileListItem *FileListItem::create(const QString &path)
 {
-    hold(path);
+    const bool wide = !QtPrivate::isLatin1(path);
+    const auto bytes = std::size_t(path.size()) * (wide ? sizeof(char16_t) : 1);
+    return new (TextBytes { bytes }) FileListItem(path, wide);
 }
 
-void FileListItem::hold(const QString &path)
+void *FileListItem::operator new(std::size_t size, TextBytes text)
 {
-    m_wide = !QtPrivate::isLatin1(path);
-    if (m_wide)
-        m_text = QByteArray(reinterpret_cast<const char *>(path.constData()),
-                            path.size() * qsizetype(sizeof(QChar)));
-    else
-        m_text = path.toLatin1();
+    return ::operator new(size + text.count);
+}
+
+// Matches the allocation above if the constructor throws.
+void FileListItem::operator delete(void *block, TextBytes /*text*/)
+{
+    ::operator delete(block);
+}
+
+void FileListItem::operator delete(void *block)
+{
+    ::operator delete(block);
+}
+
+FileListItem::FileListItem(const QString &path, bool wide)
+    : m_size(quint32(path.size()))
+    , m_rank(0)
+    , m_wide(wide)
+    , m_edited(false)
+{
+    auto *into = reinterpret_cast<char *>(this + 1);
+    if (wide) {
+        std::memcpy(into, path.constData(), std::size_t(path.size()) * sizeof(char16_t));
+    } else {
+        const auto *units = reinterpret_cast<const char16_t *>(path.constData());
+        for (qsizetype i = 0; i < path.size(); ++i)
+            into[i] = char(units[i]);
+    }
 }
 
 QString FileListItem::path() const
 {
+    if (m_edited)
+        return QListWidgetItem::data(Qt::DisplayRole).toString();
     if (m_wide)
-        return QString(reinterpret_cast<const QChar *>(m_text.constData()),
-                       m_text.size() / qsizetype(sizeof(QChar)));
-    return QString::fromLatin1(m_text);
+        return QString(reinterpret_cast<const QChar *>(text()), m_size);
+    return QString::fromLatin1(text(), m_size);
 }
 
 QAnyStringView FileListItem::pathView() const
 {
     if (m_wide)
-        return QStringView(reinterpret_cast<const QChar *>(m_text.constData()),
-                           m_text.size() / qsizetype(sizeof(QChar)));
-    return QLatin1StringView(m_text);
+        return QStringView(reinterpret_cast<const char16_t *>(text()), m_size);
+    return QLatin1StringView(text(), m_size);
 }
 
 QListWidgetItem *FileListItem::clone() const
 {
-    return new FileListItem(path());
+    return create(path());
 }
 
 QVariant FileListItem::data(int role) const
@@ -62,10 +86,10 @@ QVariant FileListItem::data(int role) const
 
 void FileListItem::setData(int role, const QVariant &value)
 {
-    // The base class stores the value too and tells the view; an edited
-    // text is rare enough to be held twice.
+    // A text set by hand is rare: the base class keeps it, and tells the
+    // view.
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        hold(value.toString());
+        m_edited = true;
     QListWidgetItem::setData(role, value);
 }
 

@@ -7,26 +7,36 @@
 #define FILELISTITEM_H
 
 #include <QAnyStringView>
-#include <QByteArray>
 #include <QListWidgetItem>
 
+#include <cstddef>
+
 // A file list entry: one absolute path, which is the row's text, its tool
-// tip and its Qt::UserRole value alike. The path is held once, in the item
-// itself rather than in the role table every QListWidgetItem carries, and
-// in one byte a character where every character fits in one (Latin-1, as
-// nearly every path is), so a row costs the path and little more.
+// tip and its Qt::UserRole value alike. The path is held once, right behind
+// the item in the same block of memory, and in one byte a character where
+// every character fits in one (Latin-1, as nearly every path is), so a row
+// costs the path and little more, and one allocation less.
 class FileListItem : public QListWidgetItem
 {
 public:
-    explicit FileListItem(const QString &path);
+    // Entries are made only here, each in a block sized for its path.
+    static FileListItem *create(const QString &path);
+    static void operator delete(void *block);
+
+    FileListItem(const FileListItem &) = delete;
+    FileListItem &operator=(const FileListItem &) = delete;
 
     QListWidgetItem *clone() const override;
     QVariant data(int role) const override;
     void setData(int role, const QVariant &value) override;
 
     QString path() const;
-    // The path's characters where they are held, without a copy; valid
-    // until the path changes or the item goes.
+    // Whether the entry still holds the path it was made with: a path set
+    // by hand later is the base item's text, and pathView() does not see
+    // it.
+    bool holdsItsPath() const { return !m_edited; }
+    // The path the entry was made with, where it is held, without a copy;
+    // valid as long as the item.
     QAnyStringView pathView() const;
 
     // Sorting the list orders its entries by rank, which lets the list move
@@ -40,14 +50,21 @@ public:
     void setFiledHash(quint32 hash) { m_filedHash = hash; }
 
 private:
-    void hold(const QString &path);
+    struct TextBytes
+    {
+        std::size_t count;
+    };
 
-    // Latin-1, or the UTF-16 code units where a character needs them.
-    QByteArray m_text;
-    // The rank and the width of a character share one word, so that with
-    // the filed hash the item fills the allocator's block it takes anyway.
-    quint32 m_rank : 31;
+    FileListItem(const QString &path, bool wide);
+    static void *operator new(std::size_t size, TextBytes text);
+    static void operator delete(void *block, TextBytes text);
+
+    const char *text() const { return reinterpret_cast<const char *>(this + 1); }
+
+    quint32 m_size; // characters
+    quint32 m_rank : 30;
     quint32 m_wide : 1;
+    quint32 m_edited : 1;
     quint32 m_filedHash = 0;
 };
 

@@ -14,11 +14,15 @@
 
 namespace {
 
-// Only an entry of exactly this kind reads its spelling from itself; while
-// an entry is being destroyed it is no longer one.
+// Only an entry of exactly this kind reads its spelling from itself, and
+// only while it holds the path it was made with; while an entry is being
+// destroyed it is no longer one.
 FileListItem *asFileListItem(QListWidgetItem *item)
 {
-    return typeid(*item) == typeid(FileListItem) ? static_cast<FileListItem *>(item) : nullptr;
+    if (typeid(*item) != typeid(FileListItem))
+        return nullptr;
+    auto *entry = static_cast<FileListItem *>(item);
+    return entry->holdsItsPath() ? entry : nullptr;
 }
 
 } // namespace
@@ -119,9 +123,8 @@ void ListedSpellings::uncount(QListWidgetItem *item)
 // is read and no spelling worked out again.
 void ListedSpellings::refile()
 {
-    m_index.clear();
     const int rows = m_list->count();
-    m_index.reserve(rows);
+    m_index.empty(rows);
     for (int row = 0; row < rows; ++row) {
         QListWidgetItem *item = m_list->item(row);
         const auto other = m_otherSpelling.constFind(item);

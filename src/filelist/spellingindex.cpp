@@ -98,13 +98,33 @@ void SpellingIndex::clear()
     m_mask = 0;
 }
 
-void SpellingIndex::reserve(qsizetype rows)
+qsizetype SpellingIndex::slotsFor(qsizetype rows)
 {
     qsizetype slotCount = FewestSlots;
     while (slotCount * MaxLoadNumerator < rows * MaxLoadDenominator)
         slotCount *= 2;
+    return slotCount;
+}
+
+void SpellingIndex::reserve(qsizetype rows)
+{
+    const qsizetype slotCount = slotsFor(rows);
     if (slotCount > m_rows.size())
         rehash(slotCount);
+}
+
+// Freeing the slots and asking for them again right away costs more than
+// clearing them; where most rows went, the memory goes back.
+void SpellingIndex::empty(qsizetype rows)
+{
+    const qsizetype slotCount = slotsFor(rows);
+    if (m_rows.isEmpty() || slotCount > m_rows.size() || slotCount * 8 < m_rows.size()) {
+        clear();
+        reserve(rows);
+        return;
+    }
+    m_rows.fill(nullptr);
+    m_size = 0;
 }
 
 void SpellingIndex::insert(Row row, quint32 hash)

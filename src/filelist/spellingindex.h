@@ -33,6 +33,9 @@ public:
 
     qsizetype size() const { return m_size; }
     void clear();
+    // Empties the set, ready for this many rows: the slots it has are kept,
+    // unless they are far more than that needs.
+    void empty(qsizetype rows);
     void reserve(qsizetype rows);
     void insert(Row row, quint32 hash);
     // False when the row was not filed under that hash.
@@ -53,6 +56,7 @@ public:
     }
 
 private:
+    static qsizetype slotsFor(qsizetype rows);
     void rehash(qsizetype slotCount);
 
     QList<quint32> m_hashes;

@@ -106,7 +106,8 @@ void WidestRowDelegate::considerRow(int row) const
     const auto *file = typeid(*entry) == typeid(FileListItem)
             ? static_cast<const FileListItem *>(entry)
             : nullptr;
-    const qreal width = file ? estimatedWidth(file->pathView()) : estimatedWidth(entry->text());
+    const qreal width = file && file->holdsItsPath() ? estimatedWidth(file->pathView())
+                                                     : estimatedWidth(entry->text());
     if (width > m_widestWidth) {
         m_widestWidth = width;
         m_widest = entry->text();
