@@ -64,6 +64,7 @@ private slots:
     void enterAddsBrowserFile();
     void moveRowsWithKeys_data();
     void moveRowsWithKeys();
+    void heldKeyStopsWhenLetGo_data();
     void heldKeyStopsWhenLetGo();
     void deleteKeyWalksOn_data();
     void deleteKeyWalksOn();
@@ -1081,44 +1082,103 @@ void tst_MainWindow::longStatusKeepsWindowWidth()
     QVERIFY(status->width() < status->fontMetrics().horizontalAdvance(expected));
 }
 
-// Repeats of a held Ctrl+Down that come later than they were sent, as they
-// do while each move of a very long list takes longer than a repeat's
-// interval, are taken from the shortcut and the list alike: the row stops
-// when the key is let go. A key pressed anew, and a repeat on time, go to
-// the shortcut as always.
+void tst_MainWindow::heldKeyStopsWhenLetGo_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<QString>("stamps");
+
+    // How a platform stamps a held key's repeats: the X server and Windows
+    // give each the time it was made, Qt's Wayland client the first
+    // press's time.
+    for (const QString &stamps : { u"x11"_s, u"wayland"_s, u"windows"_s }) {
+        for (const bool keypad : { false, true }) {
+            const QString keys = keypad ? u" keypad"_s : QString();
+            QTest::addRow("%s%s down", qPrintable(stamps), qPrintable(keys))
+                    << int(Qt::Key_Down) << keypad << stamps;
+            QTest::addRow("%s%s up", qPrintable(stamps), qPrintable(keys))
+                    << int(Qt::Key_Up) << keypad << stamps;
+        }
+    }
+}
+
+// Sends a key as the system delivers it: the shortcut is asked first, and
+// the press goes to the widget only when the shortcut did not take it.
+// Whether the shortcut ran.
+static bool deliverKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers, ulong stamp,
+                       bool repeat)
+{
+    if (qt_sendShortcutOverrideEvent(to, stamp, key, modifiers, QString(), repeat))
+        return true;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), repeat);
+    press.setTimestamp(stamp);
+    QApplication::sendEvent(to, &press);
+    return false;
+}
+
+// Repeats of a held Ctrl+Up or Ctrl+Down that queued up while a move was
+// being done (a very long list) are taken from the shortcut and the list
+// alike, so that the rows stop when the key is let go; a repeat that came
+// once the window had caught up moves the rows, and a key pressed anew
+// always does. However the platform stamps them, and on the keypad too.
 void tst_MainWindow::heldKeyStopsWhenLetGo()
 {
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    QFETCH(QString, stamps);
+
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.append(home(u"sub/held/%1.txt"_s.arg(i)));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "h"));
+    }
+    addFilesToList(m_list, paths);
+    giveFocus(m_list);
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    const int first = step > 0 ? 0 : int(paths.size()) - 1;
+    m_list->setCurrentRow(first, QItemSelectionModel::NoUpdate);
+    const QString moving = paths.at(first);
+    const auto moved = [&] { return (int(rows(m_list).indexOf(moving)) - first) * step; };
+
+    const Qt::KeyboardModifiers modifiers =
+            Qt::ControlModifier | (keypad ? Qt::KeypadModifier : Qt::NoModifier);
     QElapsedTimer clock;
     clock.start();
-    const ulong start = 1000000;
-    // Whether the shortcut would run: the widget did not take the key.
-    const auto reachesShortcut = [&](ulong stamp, bool repeat) {
-        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Down, Qt::ControlModifier, QString(),
-                           repeat);
-        override.setTimestamp(stamp);
-        override.ignore();
-        QApplication::sendEvent(m_list, &override);
-        if (override.isAccepted()) {
-            // The press then goes to the list, which must not move its cursor.
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier, QString(), repeat);
-            press.setTimestamp(stamp);
-            return !QApplication::sendEvent(m_list, &press);
-        }
-        return true;
+    const ulong pressedAt = 5000000;
+    // The first repeat comes half a second after the press, then one every
+    // 33 ms; a repeat made now, as the X server and Windows stamp it.
+    const auto stampOf = [&](int repeat) -> ulong {
+        if (stamps == u"wayland")
+            return pressedAt;
+        const ulong made = pressedAt + 500 + ulong(repeat) * 33;
+        return qMax(made, pressedAt + ulong(clock.elapsed()));
     };
 
-    QVERIFY(reachesShortcut(start, false));
-    // Repeats sent within the first 50 ms, delivered once 300 ms have gone.
-    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= 300; }));
-    for (ulong at = 10; at <= 50; at += 10)
-        QVERIFY(!reachesShortcut(start + at, true));
-    // A repeat on time, and a new press however late, do.
-    QVERIFY(reachesShortcut(start + ulong(clock.elapsed()), true));
-    QVERIFY(reachesShortcut(start + 10, false));
-    QVERIFY(reachesShortcut(start + 20, true));
+    QVERIFY(deliverKey(m_list, key, modifiers, pressedAt, false));
+    QCOMPARE(moved(), 1);
+    // Five repeats waiting behind that move: none of them moves the rows,
+    // neither by the shortcut nor by the list's own handling of the key.
+    for (int repeat = 0; repeat < 5; ++repeat)
+        QVERIFY(!deliverKey(m_list, key, modifiers, stampOf(repeat), true));
+    QCOMPARE(moved(), 1);
+
+    // Held on while the window keeps up, each repeat moves the rows.
+    for (int repeat = 5; repeat < 8; ++repeat) {
+        QVERIFY(QTest::qWaitFor(
+                [&] { return deliverKey(m_list, key, modifiers, stampOf(repeat), true); }));
+    }
+    QCOMPARE(moved(), 4);
+
+    // Let go behind a queue of repeats; pressed again three times quickly,
+    // before the window caught up, the rows move three times.
+    QVERIFY(!deliverKey(m_list, key, modifiers, stampOf(8), true));
+    for (int press = 0; press < 3; ++press)
+        QVERIFY(deliverKey(m_list, key, modifiers, stampOf(9 + press), false));
+    QCOMPARE(moved(), 7);
+
     // Other keys are never held back.
     QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_Delete, Qt::NoModifier, QString(), true);
-    other.setTimestamp(start);
+    other.setTimestamp(pressedAt);
     other.ignore();
     QApplication::sendEvent(m_list, &other);
     QVERIFY(!other.isAccepted());
