@@ -523,23 +523,24 @@ void tst_JsonImport::holdableKeepsTheString()
 
 void tst_JsonImport::mistypedTextKept_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // | marks where reading stopped
     QTest::addColumn<QString>("boxText");
     QTest::addColumn<QString>("mended");
 
     QTest::newRow("the same array twice")
-            << u"[\"{d}/a.txt\"]\n[\"{d}/a.txt\"]"_s << u"garbage at the end of the document"_s
+            << u"[\"{d}/a.txt\"]\n|[\"{d}/a.txt\"]"_s << u"garbage at the end of the document"_s
             << u"[\"{d}/a.txt\"]"_s;
     QTest::newRow("a typo, with characters a field changes")
-            << u"[\"{d}/a.txt\",\n \"{d}\\users\u00a0\u2028\"]"_s << u"invalid escape sequence"_s
+            << u"[\"{d}/a.txt\",\n \"{d}\\u|sers\u00a0\u2028\"]"_s << u"invalid escape sequence"_s
             << u"[\"{d}/a.txt\"]"_s;
-    QTest::newRow("another shape") << u"{\"paths\": [\"{d}/a.txt\"]}"_s
+    QTest::newRow("another shape") << u"|{\"paths\": [\"{d}/a.txt\"]}"_s
                                    << u"Must be an array of paths or {\"files\": [...]}."_s
                                    << u"{\"files\": [\"{d}/a.txt\"]}"_s;
 }
 
-// After the box, the dialog opens again with the text as it was; mended, it
-// adds the paths.
+// After the box, the dialog opens again with the text as it was, the
+// cursor where reading stopped and nothing selected, so that a key typed
+// mends the text rather than replacing it; mended, it adds the paths.
 void tst_JsonImport::mistypedTextKept()
 {
     QFETCH(QString, text);
@@ -547,8 +548,13 @@ void tst_JsonImport::mistypedTextKept()
     QFETCH(QString, mended);
     text.replace(u"{d}"_s, m_dir.path());
     mended.replace(u"{d}"_s, m_dir.path());
+    const int stoppedAt = int(text.indexOf(u'|'));
+    text.remove(stoppedAt, 1);
 
     QString again = u"unset"_s;
+    int cursorAgain = -1;
+    bool selectedAgain = true;
+    QString afterKey;
     ModalAnswerer answerer;
     answerer.queue([&](QWidget *modal) {
         auto *field = modal->findChild<QPlainTextEdit *>();
@@ -564,6 +570,10 @@ void tst_JsonImport::mistypedTextKept()
         auto *field = modal->findChild<QPlainTextEdit *>();
         QVERIFY(field);
         again = JsonFieldPaste::text(field);
+        cursorAgain = field->textCursor().position();
+        selectedAgain = field->textCursor().hasSelection();
+        QTest::keyClick(field, Qt::Key_X);
+        afterKey = JsonFieldPaste::text(field);
         field->selectAll();
         typeInto(field, mended);
         modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -576,6 +586,9 @@ void tst_JsonImport::mistypedTextKept()
     QCOMPARE(seen.at(1).text, boxText);
     QCOMPARE(seen.at(2).title, u"Paste JSON array"_s);
     QCOMPARE(again, text);
+    QVERIFY(!selectedAgain);
+    QCOMPARE(cursorAgain, stoppedAt);
+    QCOMPARE(afterKey, QString(text).insert(stoppedAt, u'x'));
     QCOMPARE(rows(m_list), (QStringList { path(u"c.txt"_s), path(u"a.txt"_s) }));
 }
 

@@ -49,12 +49,7 @@ bool JsonPasteDialog::ask(QWidget *parent, QString *text, qsizetype cursorAt)
     auto *field = dialog.findChild<QPlainTextEdit *>();
     if (!text->isEmpty()) {
         dialog.setTextValue(*text);
-        if (field) {
-            QTextCursor cursor = field->textCursor();
-            cursor.setPosition(int(std::clamp<qsizetype>(cursorAt, 0, text->size())));
-            field->setTextCursor(cursor);
-            field->ensureCursorVisible();
-        }
+        dialog.m_cursorAt = std::clamp<qsizetype>(cursorAt, 0, text->size());
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -62,4 +57,18 @@ bool JsonPasteDialog::ask(QWidget *parent, QString *text, qsizetype cursorAt)
     // no-break space is a space and a line separator a line break.
     *text = field ? JsonFieldPaste::text(field) : dialog.textValue();
     return true;
+}
+
+void JsonPasteDialog::setVisible(bool visible)
+{
+    QInputDialog::setVisible(visible);
+    // The base class selects the whole text as it shows the dialog: the
+    // first key typed to mend a list would replace all of it.
+    auto *field = findChild<QPlainTextEdit *>();
+    if (!visible || m_cursorAt < 0 || !field)
+        return;
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(int(m_cursorAt));
+    field->setTextCursor(cursor);
+    field->ensureCursorVisible();
 }
