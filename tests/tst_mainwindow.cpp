@@ -79,6 +79,11 @@ private slots:
     void dropFromBrowser();
     void mouseSelectionInBrowser();
     void longStatusKeepsWindowWidth();
+    void automationIds();
+    void oneFocusEventOnEntry_data();
+    void oneFocusEventOnEntry();
+    void deleteSaysRowTakingPlace_data();
+    void deleteSaysRowTakingPlace();
 
 private:
     void doubleClickAt(const QPoint &pos);
@@ -1182,6 +1187,154 @@ void tst_MainWindow::heldKeyStopsWhenLetGo()
     other.ignore();
     QApplication::sendEvent(m_list, &other);
     QVERIFY(!other.isAccepted());
+}
+
+namespace {
+
+// What UI Automation on Windows takes for a control's automation id: the
+// object names, or else the class names, from the application down.
+QString automationId(const QObject *object)
+{
+    QStringList parts;
+    for (; object; object = object->parent())
+        parts.prepend(object->objectName().isEmpty()
+                              ? QString::fromLatin1(object->metaObject()->className())
+                              : object->objectName());
+    return u"QApplication."_s + parts.join(u'.');
+}
+
+// Every control under the top-level widget that a screen reader or a UI
+// test can reach, with an automation id shared by another.
+QStringList sharedIds(const QWidget *top)
+{
+    QMultiHash<QString, const QWidget *> byId;
+    const auto widgets = top->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets)
+        byId.insert(automationId(widget), widget);
+    QStringList shared;
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
+        if (byId.count(it.key()) > 1 && !shared.contains(it.key()))
+            shared.append(it.key());
+    }
+    return shared;
+}
+
+} // namespace
+
+// Each control has an automation id of its own that says what it is: the
+// window's controls and the JSON dialog's are named.
+void tst_MainWindow::automationIds()
+{
+    QCOMPARE(sharedIds(m_window.get()), QStringList());
+    const QStringList named { u"addFromJsonButton"_s, u"removeSelectedButton"_s,
+                              u"clearButton"_s,       u"browseButton"_s,
+                              u"buildButton"_s,       u"outDirLabel"_s,
+                              u"outNameLabel"_s,      u"browserPane"_s,
+                              u"listPane"_s,          u"splitter"_s,
+                              u"hintLabel"_s };
+    for (const QString &name : named)
+        QVERIFY2(m_window->findChild<QWidget *>(name), qPrintable(name));
+    // Every button and label the window made is named.
+    for (const QWidget *control : m_window->findChildren<QWidget *>()) {
+        if (qobject_cast<const QAbstractButton *>(control) || qobject_cast<const QLabel *>(control))
+            QVERIFY2(!control->objectName().isEmpty(), qPrintable(automationId(control)));
+    }
+
+    QStringList inDialog = { u"unset"_s };
+    QString fieldId;
+    ModalAnswerer answerer;
+    answerer.queue([&](QWidget *modal) {
+        inDialog = sharedIds(modal);
+        if (auto *field = modal->findChild<QWidget *>(u"jsonField"_s))
+            fieldId = automationId(field);
+        modal->close();
+    });
+    button(u"Add from JSON\u2026"_s)->click();
+    QCOMPARE(inDialog, QStringList());
+    QVERIFY2(fieldId.endsWith(u".jsonPasteDialog.jsonField"_s), qPrintable(fieldId));
+}
+
+void tst_MainWindow::oneFocusEventOnEntry_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("row"); // the row the cursor lands on
+
+    QTest::newRow("browser") << u"browser"_s << u"gamma.txt"_s;
+    QTest::newRow("list") << u"list"_s << u"{h}/alpha.txt"_s;
+}
+
+// Entering a view raises one focus event for the row it lands on, not one
+// from each part of Qt and the program that has a say in it.
+void tst_MainWindow::oneFocusEventOnEntry()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, row);
+    row.replace(u"{h}"_s, m_homePath);
+
+    QWidget *target = m_list;
+    if (view == u"browser") {
+        target = m_browser;
+        m_browser->selectionModel()->setCurrentIndex(browserIndex(row),
+                                                     QItemSelectionModel::NoUpdate);
+    } else {
+        addFilesToList(m_list, { home(u"alpha.txt"_s), home(u"beta.txt"_s) });
+    }
+    giveFocus(button(u"Add Selected \u2192"_s));
+    accessibilityEvents.clear();
+    const auto restore = listenAsScreenReader();
+    if (!QAccessible::isActive())
+        QSKIP("This Qt reports focus and states only to a running screen reader");
+
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    // Whatever is said late is said once the events queued now are handled.
+    QTRY_VERIFY(accessibilityEvents.contains(u"focus: "_s + row));
+    QCoreApplication::processEvents();
+    QCOMPARE(accessibilityEvents.filter(u"focus: "_s + row).size(), 1);
+}
+
+void tst_MainWindow::deleteSaysRowTakingPlace_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("said"); // the row named, of a b c d e
+
+    QTest::newRow("cursor row in the middle") << QList<int> {} << 1 << u"c"_s;
+    QTest::newRow("cursor row at the end") << QList<int> {} << 4 << u"d"_s;
+    QTest::newRow("cursor row at the top") << QList<int> {} << 0 << u"b"_s;
+    QTest::newRow("selected rows apart") << QList<int> { 1, 3 } << 3 << u"c"_s;
+    QTest::newRow("selected block to the end") << QList<int> { 2, 3, 4 } << 2 << u"b"_s;
+}
+
+// After Delete, the first and only focus event names the row that took the
+// removed row's place, which is the row the cursor is then on.
+void tst_MainWindow::deleteSaysRowTakingPlace()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, cursor);
+    QFETCH(QString, said);
+
+    QStringList paths;
+    for (const QChar c : u"abcde"_s) {
+        paths.append(home(u"sub/del/"_s + c + u".txt"_s));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "d"));
+    }
+    addFilesToList(m_list, paths);
+    giveFocus(m_list);
+    m_list->setCurrentRow(cursor, QItemSelectionModel::NoUpdate);
+    for (const int row : std::as_const(selected))
+        m_list->item(row)->setSelected(true);
+    QCoreApplication::processEvents();
+    accessibilityEvents.clear();
+    const auto restore = listenAsScreenReader();
+    if (!QAccessible::isActive())
+        QSKIP("This Qt reports focus and states only to a running screen reader");
+
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    const QString expected = home(u"sub/del/"_s + said + u".txt"_s);
+    QCOMPARE(m_list->currentItem()->text(), expected);
+    QCoreApplication::processEvents();
+    QCOMPARE(accessibilityEvents.filter(u"focus: "_s), QStringList { u"focus: "_s + expected });
 }
 
 QTEST_MAIN(tst_MainWindow)

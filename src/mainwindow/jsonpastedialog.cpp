@@ -11,13 +11,17 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextCursor>
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 JsonPasteDialog::JsonPasteDialog(QWidget *parent)
     : QInputDialog(parent)
 {
+    setObjectName(u"jsonPasteDialog"_s);
     setOptions(QInputDialog::UsePlainTextEditForTextInput);
     setWindowTitle(QCoreApplication::translate("MainWindow", "Paste JSON array"));
     setLabelText(QCoreApplication::translate(
@@ -27,6 +31,9 @@ JsonPasteDialog::JsonPasteDialog(QWidget *parent)
     auto *field = findChild<QPlainTextEdit *>();
     if (!field)
         return;
+    // Named, as the window's controls are, for automation ids that say
+    // what each control is.
+    field->setObjectName(u"jsonField"_s);
     field->setTabChangesFocus(true);
     // The dialog copies the field's whole text into its text value on
     // every change, which for a pasted list of megabytes makes each key
@@ -36,11 +43,19 @@ JsonPasteDialog::JsonPasteDialog(QWidget *parent)
     new JsonFieldPaste(field);
     field->setAccessibleName(QCoreApplication::translate("MainWindow", "JSON array of paths"));
     field->setAccessibleDescription(labelText());
-    if (auto *label = findChild<QLabel *>())
+    if (auto *label = findChild<QLabel *>()) {
+        label->setObjectName(u"exampleLabel"_s);
         label->setBuddy(field);
+    }
     // Read, as seen, between the example and the buttons.
-    if (auto *buttons = findChild<QDialogButtonBox *>())
+    if (auto *buttons = findChild<QDialogButtonBox *>()) {
+        buttons->setObjectName(u"buttons"_s);
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setObjectName(u"okButton"_s);
+        if (QPushButton *cancel = buttons->button(QDialogButtonBox::Cancel))
+            cancel->setObjectName(u"cancelButton"_s);
         field->stackUnder(buttons);
+    }
 }
 
 bool JsonPasteDialog::ask(QWidget *parent, QString *text, qsizetype cursorAt)
