@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "filelistwidget.h"
+#include "widestrowdelegate.h"
 #include "mainwindow.h"
 #include "addfilestolist.h"
 #include "testhelpers.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -84,6 +86,8 @@ private slots:
     void oneFocusEventOnEntry();
     void deleteSaysRowTakingPlace_data();
     void deleteSaysRowTakingPlace();
+    void rowsShowWhatReordersOrBreaks_data();
+    void rowsShowWhatReordersOrBreaks();
 
 private:
     void doubleClickAt(const QPoint &pos);
@@ -1335,6 +1339,50 @@ void tst_MainWindow::deleteSaysRowTakingPlace()
     QCOMPARE(m_list->currentItem()->text(), expected);
     QCoreApplication::processEvents();
     QCOMPARE(accessibilityEvents.filter(u"focus: "_s), QStringList { u"focus: "_s + expected });
+}
+
+void tst_MainWindow::rowsShowWhatReordersOrBreaks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("lookalike"); // what the name looks like drawn as it is
+
+    QTest::newRow("right-to-left override") << u"r\u202eabc.txt"_s << u"rtxt.cba"_s;
+    QTest::newRow("left-to-right mark") << u"a\u200eb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("right-to-left mark") << u"a\u200fb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("Arabic letter mark") << u"a\u061cb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("left-to-right isolate") << u"a\u2066b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("pop directional isolate") << u"a\u2069b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("pop directional formatting") << u"a\u202cb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("line separator") << u"a\u2028b.txt"_s << u"a"_s;
+    QTest::newRow("paragraph separator") << u"a\u2029b.txt"_s << u"a"_s;
+    QTest::newRow("a mark's own bracket") << u"a\u27e6U+202E\u27e7b.txt"_s << u"a\u202eb.txt"_s;
+}
+
+// A row is drawn so that no name looks like another: what would reorder
+// the text or break its line is drawn as a visible mark. The row's data
+// stays the name.
+void tst_MainWindow::rowsShowWhatReordersOrBreaks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, lookalike);
+
+    QListWidget list;
+    list.setItemDelegate(new WidestRowDelegate(&list));
+    list.addItem(name);
+    list.addItem(lookalike);
+    list.resize(600, 200);
+    const auto painted = [&list](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = QRect(0, 0, 600, 40);
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        list.itemDelegate()->paint(&painter, option, list.model()->index(row, 0));
+        return image;
+    };
+    QVERIFY(painted(0) != painted(1));
+    QCOMPARE(list.item(0)->text(), name);
 }
 
 QTEST_MAIN(tst_MainWindow)
