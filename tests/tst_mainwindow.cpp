@@ -2,6 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
+#include "dialogtitleroom.h"
 #include "filelistwidget.h"
 #include "widestrowdelegate.h"
 #include "mainwindow.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -88,6 +90,8 @@ private slots:
     void deleteSaysRowTakingPlace();
     void rowsShowWhatReordersOrBreaks_data();
     void rowsShowWhatReordersOrBreaks();
+    void dialogsShowTheirTitles_data();
+    void dialogsShowTheirTitles();
 
 private:
     void doubleClickAt(const QPoint &pos);
@@ -1383,6 +1387,68 @@ void tst_MainWindow::rowsShowWhatReordersOrBreaks()
     };
     QVERIFY(painted(0) != painted(1));
     QCOMPARE(list.item(0)->text(), name);
+}
+
+void tst_MainWindow::dialogsShowTheirTitles_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("dialog");
+
+    for (const char *language : { "en", "es" }) {
+        for (const char *dialog : { "error box", "JSON dialog" })
+            QTest::addRow("%s, %s", language, dialog)
+                    << QString::fromLatin1(language) << QString::fromLatin1(dialog);
+    }
+}
+
+// The error boxes and the JSON dialog are wide enough for the window
+// manager to show their whole title, in English and in Spanish; the suite
+// runs this at a scale factor of 2 as well.
+void tst_MainWindow::dialogsShowTheirTitles()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, dialog);
+
+    QTranslator translator;
+    if (language == u"es") {
+        QVERIFY(translator.load(u":/i18n/tessaro_es.qm"_s));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto removeTranslator =
+            qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    QString title;
+    int width = 0;
+    int needed = 0;
+    int boldTitle = 0;
+    const auto measure = [&](QWidget *modal) {
+        title = modal->windowTitle();
+        width = modal->width();
+        needed = std::min(DialogTitleRoom::widthFor(modal),
+                          modal->screen()->availableGeometry().width());
+        QFont bold = modal->font();
+        bold.setBold(true);
+        boldTitle = QFontMetrics(bold).horizontalAdvance(title);
+    };
+    ModalAnswerer answerer;
+    if (dialog == u"error box") {
+        answerer.queue(ModalAnswerer::typeText(u"[1,"_s));
+        answerer.queue([&](QWidget *box) {
+            measure(box);
+            box->close();
+        });
+        answerer.queue(ModalAnswerer::cancel());
+    } else {
+        answerer.queue([&](QWidget *modal) {
+            measure(modal);
+            modal->close();
+        });
+    }
+    TestHelpers::invoke(m_window.get(), "onAddFromJson");
+    QVERIFY(!title.isEmpty());
+    QCOMPARE(title == u"Invalid JSON" || title == u"Paste JSON array", language == u"en");
+    QVERIFY2(width >= needed, qPrintable(u"%1: %2 < %3"_s.arg(title).arg(width).arg(needed)));
+    QVERIFY(width > boldTitle || width == m_window->screen()->availableGeometry().width());
 }
 
 QTEST_MAIN(tst_MainWindow)

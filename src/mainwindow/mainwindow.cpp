@@ -9,6 +9,7 @@
 #include "addfilestolist.h"
 #include "browsermodel.h"
 #include "busycursor.h"
+#include "dialogtitleroom.h"
 #include "filelistwidget.h"
 #include "folderdialog.h"
 #include "heldkeyrepeats.h"
@@ -251,6 +252,7 @@ MainWindow::MainWindow(QWidget *parent)
         button->setAutoDefault(true);
 
     new ScreenReaderSupport(browserView, fileList, this);
+    new DialogTitleRoom(this);
 }
 
 void MainWindow::onAddSelectedFromBrowser()
