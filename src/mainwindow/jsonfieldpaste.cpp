@@ -235,7 +235,7 @@ bool JsonFieldPaste::typeText(const QKeyEvent *key)
 
 bool JsonFieldPaste::commit(const QInputMethodEvent *input)
 {
-    const QString text = input->commitString();
+    const QString &text = input->commitString();
     // What is sent on from here comes back through the filter.
     if (m_committing || (!hasUnholdable(text) && !hasLongLine(text)))
         return false;
