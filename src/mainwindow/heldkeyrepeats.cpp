@@ -16,8 +16,9 @@ HeldKeyRepeats::HeldKeyRepeats(QWidget *widget, const QList<QKeySequence> &keys)
     , m_keys(keys)
     , m_caughtUp(new QTimer(this))
 {
-    // A zero timer runs only after the events already queued: while it is
-    // pending, a repeat that comes in waited behind the last command.
+    // A zero timer runs when the event loop next comes round to its timers,
+    // after the input it had already read: a repeat that comes in while it
+    // is pending was waiting behind the last command.
     m_caughtUp->setSingleShot(true);
     m_caughtUp->setInterval(0);
     widget->installEventFilter(this);

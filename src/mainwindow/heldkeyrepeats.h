@@ -22,8 +22,8 @@ QT_END_NAMESPACE
 // went on long after the key was let go. On the given widget, a repeat of
 // one of the given keys (on the main keys or the keypad) that was already
 // waiting when the command for the one before it finished is dropped: only
-// once the event loop has had nothing else to do does a repeat reach the
-// command again. A key pressed, rather than repeated, always reaches it.
+// once the event loop has come round to its timers again does a repeat
+// reach the command. A key pressed, rather than repeated, always reaches it.
 //
 // The rule reads no time stamps: platforms stamp repeats differently (Qt's
 // Wayland client gives each the time of the first press).
