@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -53,6 +54,8 @@ private slots:
     void holdableKeepsTheString();
     void mistypedTextKept_data();
     void mistypedTextKept();
+    void everyWayInOneText_data();
+    void everyWayInOneText();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -523,23 +526,24 @@ void tst_JsonImport::holdableKeepsTheString()
 
 void tst_JsonImport::mistypedTextKept_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // | marks where reading stopped
     QTest::addColumn<QString>("boxText");
     QTest::addColumn<QString>("mended");
 
     QTest::newRow("the same array twice")
-            << u"[\"{d}/a.txt\"]\n[\"{d}/a.txt\"]"_s << u"garbage at the end of the document"_s
+            << u"[\"{d}/a.txt\"]\n|[\"{d}/a.txt\"]"_s << u"garbage at the end of the document"_s
             << u"[\"{d}/a.txt\"]"_s;
     QTest::newRow("a typo, with characters a field changes")
-            << u"[\"{d}/a.txt\",\n \"{d}\\users\u00a0\u2028\"]"_s << u"invalid escape sequence"_s
+            << u"[\"{d}/a.txt\",\n \"{d}\\u|sers\u00a0\u2028\"]"_s << u"invalid escape sequence"_s
             << u"[\"{d}/a.txt\"]"_s;
-    QTest::newRow("another shape") << u"{\"paths\": [\"{d}/a.txt\"]}"_s
+    QTest::newRow("another shape") << u"|{\"paths\": [\"{d}/a.txt\"]}"_s
                                    << u"Must be an array of paths or {\"files\": [...]}."_s
                                    << u"{\"files\": [\"{d}/a.txt\"]}"_s;
 }
 
-// After the box, the dialog opens again with the text as it was; mended, it
-// adds the paths.
+// After the box, the dialog opens again with the text as it was, the
+// cursor where reading stopped and nothing selected, so that a key typed
+// mends the text rather than replacing it; mended, it adds the paths.
 void tst_JsonImport::mistypedTextKept()
 {
     QFETCH(QString, text);
@@ -547,8 +551,13 @@ void tst_JsonImport::mistypedTextKept()
     QFETCH(QString, mended);
     text.replace(u"{d}"_s, m_dir.path());
     mended.replace(u"{d}"_s, m_dir.path());
+    const int stoppedAt = int(text.indexOf(u'|'));
+    text.remove(stoppedAt, 1);
 
     QString again = u"unset"_s;
+    int cursorAgain = -1;
+    bool selectedAgain = true;
+    QString afterKey;
     ModalAnswerer answerer;
     answerer.queue([&](QWidget *modal) {
         auto *field = modal->findChild<QPlainTextEdit *>();
@@ -564,6 +573,10 @@ void tst_JsonImport::mistypedTextKept()
         auto *field = modal->findChild<QPlainTextEdit *>();
         QVERIFY(field);
         again = JsonFieldPaste::text(field);
+        cursorAgain = field->textCursor().position();
+        selectedAgain = field->textCursor().hasSelection();
+        QTest::keyClick(field, Qt::Key_X);
+        afterKey = JsonFieldPaste::text(field);
         field->selectAll();
         typeInto(field, mended);
         modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -576,7 +589,99 @@ void tst_JsonImport::mistypedTextKept()
     QCOMPARE(seen.at(1).text, boxText);
     QCOMPARE(seen.at(2).title, u"Paste JSON array"_s);
     QCOMPARE(again, text);
+    QVERIFY(!selectedAgain);
+    QCOMPARE(cursorAgain, stoppedAt);
+    QCOMPARE(afterKey, QString(text).insert(stoppedAt, u'x'));
     QCOMPARE(rows(m_list), (QStringList { path(u"c.txt"_s), path(u"a.txt"_s) }));
+}
+
+void tst_JsonImport::everyWayInOneText_data()
+{
+    QTest::addColumn<QString>("way");
+
+    for (const char *way : { "Ctrl+V", "Shift+Insert", "mouse menu", "keyboard menu",
+                             "middle button", "drop", "input method" })
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+// Whichever way a text comes into the field, the field holds the same: a
+// paragraph separator as its escape, a line too long to lay out broken
+// between elements. The keyboard's menu (the Menu key, Shift+F10) comes
+// to the field itself, the mouse's to its viewport.
+void tst_JsonImport::everyWayInOneText()
+{
+    QFETCH(QString, way);
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (way == u"middle button"_s && !clipboard->supportsSelection())
+        QSKIP("This platform has no selection to paste with the middle button");
+    const QString text = u"[\"%1/a\u2029b.txt\",\"%1/%2\",\"%1/c.txt\"]"_s.arg(
+            m_dir.path(), QString(12000, u'p'));
+    const QString held = JsonFieldPaste::withShortLines(JsonFieldPaste::holdable(text));
+    QVERIFY(held != text);
+
+    QString got = u"unset"_s;
+    bool menuSeen = false;
+    const auto answer = [&](QWidget *modal) {
+        const auto closeAnyway = qScopeGuard([modal] { modal->close(); });
+        auto *field = modal->findChild<QPlainTextEdit *>();
+        QVERIFY(field);
+        field->setFocus();
+        QWidget *viewport = field->viewport();
+        const QPoint at = viewport->rect().center();
+        // Paste in whatever menu opens, as a user would.
+        QTimer menuAnswer;
+        menuAnswer.setInterval(10);
+        connect(&menuAnswer, &QTimer::timeout, &menuAnswer, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menuAnswer.stop();
+            menuSeen = true;
+            auto *paste = menu->findChild<QAction *>(u"edit-paste"_s);
+            QVERIFY(paste);
+            menu->setActiveAction(paste);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        if (way == u"middle button"_s)
+            clipboard->setText(text, QClipboard::Selection);
+        else
+            clipboard->setText(text);
+        if (way == u"Ctrl+V"_s) {
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == u"Shift+Insert"_s) {
+            QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (way == u"mouse menu"_s) {
+            menuAnswer.start();
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &request);
+            QVERIFY(menuSeen);
+        } else if (way == u"keyboard menu"_s) {
+            menuAnswer.start();
+            const QPoint cursorAt = field->cursorRect().center();
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, viewport->mapTo(field, cursorAt),
+                                      viewport->mapToGlobal(cursorAt));
+            QApplication::sendEvent(field, &request);
+            QVERIFY(menuSeen);
+        } else if (way == u"middle button"_s) {
+            QTest::mouseClick(viewport, Qt::MiddleButton, Qt::NoModifier, at);
+        } else if (way == u"drop"_s) {
+            QMimeData data;
+            data.setText(text);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &drop);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(field, &commit);
+        }
+        got = JsonFieldPaste::text(field);
+    };
+    run(answer);
+    QCOMPARE(got.size(), held.size());
+    QCOMPARE(got, held);
 }
 
 QTEST_MAIN(tst_JsonImport)

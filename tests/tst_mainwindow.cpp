@@ -2,7 +2,9 @@
 //
 // SPDX-License-Identifier: MIT
 
+#include "dialogtitleroom.h"
 #include "filelistwidget.h"
+#include "widestrowdelegate.h"
 #include "mainwindow.h"
 #include "addfilestolist.h"
 #include "testhelpers.h"
@@ -17,11 +19,13 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -64,6 +68,7 @@ private slots:
     void enterAddsBrowserFile();
     void moveRowsWithKeys_data();
     void moveRowsWithKeys();
+    void heldKeyStopsWhenLetGo_data();
     void heldKeyStopsWhenLetGo();
     void deleteKeyWalksOn_data();
     void deleteKeyWalksOn();
@@ -78,6 +83,15 @@ private slots:
     void dropFromBrowser();
     void mouseSelectionInBrowser();
     void longStatusKeepsWindowWidth();
+    void automationIds();
+    void oneFocusEventOnEntry_data();
+    void oneFocusEventOnEntry();
+    void deleteSaysRowTakingPlace_data();
+    void deleteSaysRowTakingPlace();
+    void rowsShowWhatReordersOrBreaks_data();
+    void rowsShowWhatReordersOrBreaks();
+    void dialogsShowTheirTitles_data();
+    void dialogsShowTheirTitles();
 
 private:
     void doubleClickAt(const QPoint &pos);
@@ -1081,47 +1095,360 @@ void tst_MainWindow::longStatusKeepsWindowWidth()
     QVERIFY(status->width() < status->fontMetrics().horizontalAdvance(expected));
 }
 
-// Repeats of a held Ctrl+Down that come later than they were sent, as they
-// do while each move of a very long list takes longer than a repeat's
-// interval, are taken from the shortcut and the list alike: the row stops
-// when the key is let go. A key pressed anew, and a repeat on time, go to
-// the shortcut as always.
+void tst_MainWindow::heldKeyStopsWhenLetGo_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<QString>("stamps");
+
+    // How a platform stamps a held key's repeats: the X server and Windows
+    // give each the time it was made, Qt's Wayland client the first
+    // press's time.
+    for (const QString &stamps : { u"x11"_s, u"wayland"_s, u"windows"_s }) {
+        for (const bool keypad : { false, true }) {
+            const QString keys = keypad ? u" keypad"_s : QString();
+            QTest::addRow("%s%s down", qPrintable(stamps), qPrintable(keys))
+                    << int(Qt::Key_Down) << keypad << stamps;
+            QTest::addRow("%s%s up", qPrintable(stamps), qPrintable(keys))
+                    << int(Qt::Key_Up) << keypad << stamps;
+        }
+    }
+}
+
+// Sends a key as the system delivers it: the shortcut is asked first, and
+// the press goes to the widget only when the shortcut did not take it.
+// Whether the shortcut ran.
+static bool deliverKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers, ulong stamp,
+                       bool repeat)
+{
+    if (qt_sendShortcutOverrideEvent(to, stamp, key, modifiers, QString(), repeat))
+        return true;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), repeat);
+    press.setTimestamp(stamp);
+    QApplication::sendEvent(to, &press);
+    return false;
+}
+
+// Repeats of a held Ctrl+Up or Ctrl+Down that queued up while a move was
+// being done (a very long list) are taken from the shortcut and the list
+// alike, so that the rows stop when the key is let go; a repeat that came
+// once the window had caught up moves the rows, and a key pressed anew
+// always does. However the platform stamps them, and on the keypad too.
 void tst_MainWindow::heldKeyStopsWhenLetGo()
 {
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    QFETCH(QString, stamps);
+
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.append(home(u"sub/held/%1.txt"_s.arg(i)));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "h"));
+    }
+    addFilesToList(m_list, paths);
+    giveFocus(m_list);
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    const int first = step > 0 ? 0 : int(paths.size()) - 1;
+    m_list->setCurrentRow(first, QItemSelectionModel::NoUpdate);
+    const QString moving = paths.at(first);
+    const auto moved = [&] { return (int(rows(m_list).indexOf(moving)) - first) * step; };
+
+    const Qt::KeyboardModifiers modifiers =
+            Qt::ControlModifier | (keypad ? Qt::KeypadModifier : Qt::NoModifier);
     QElapsedTimer clock;
     clock.start();
-    const ulong start = 1000000;
-    // Whether the shortcut would run: the widget did not take the key.
-    const auto reachesShortcut = [&](ulong stamp, bool repeat) {
-        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Down, Qt::ControlModifier, QString(),
-                           repeat);
-        override.setTimestamp(stamp);
-        override.ignore();
-        QApplication::sendEvent(m_list, &override);
-        if (override.isAccepted()) {
-            // The press then goes to the list, which must not move its cursor.
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier, QString(), repeat);
-            press.setTimestamp(stamp);
-            return !QApplication::sendEvent(m_list, &press);
-        }
-        return true;
+    const ulong pressedAt = 5000000;
+    // The first repeat comes half a second after the press, then one every
+    // 33 ms; a repeat made now, as the X server and Windows stamp it.
+    const auto stampOf = [&](int repeat) -> ulong {
+        if (stamps == u"wayland")
+            return pressedAt;
+        const ulong made = pressedAt + 500 + ulong(repeat) * 33;
+        return qMax(made, pressedAt + ulong(clock.elapsed()));
     };
 
-    QVERIFY(reachesShortcut(start, false));
-    // Repeats sent within the first 50 ms, delivered once 300 ms have gone.
-    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= 300; }));
-    for (ulong at = 10; at <= 50; at += 10)
-        QVERIFY(!reachesShortcut(start + at, true));
-    // A repeat on time, and a new press however late, do.
-    QVERIFY(reachesShortcut(start + ulong(clock.elapsed()), true));
-    QVERIFY(reachesShortcut(start + 10, false));
-    QVERIFY(reachesShortcut(start + 20, true));
+    QVERIFY(deliverKey(m_list, key, modifiers, pressedAt, false));
+    QCOMPARE(moved(), 1);
+    // Five repeats waiting behind that move: none of them moves the rows,
+    // neither by the shortcut nor by the list's own handling of the key.
+    for (int repeat = 0; repeat < 5; ++repeat)
+        QVERIFY(!deliverKey(m_list, key, modifiers, stampOf(repeat), true));
+    QCOMPARE(moved(), 1);
+
+    // Held on while the window keeps up, each repeat moves the rows.
+    for (int repeat = 5; repeat < 8; ++repeat) {
+        QVERIFY(QTest::qWaitFor(
+                [&] { return deliverKey(m_list, key, modifiers, stampOf(repeat), true); }));
+    }
+    QCOMPARE(moved(), 4);
+
+    // Let go behind a queue of repeats; pressed again three times quickly,
+    // before the window caught up, the rows move three times.
+    QVERIFY(!deliverKey(m_list, key, modifiers, stampOf(8), true));
+    for (int press = 0; press < 3; ++press)
+        QVERIFY(deliverKey(m_list, key, modifiers, stampOf(9 + press), false));
+    QCOMPARE(moved(), 7);
+
     // Other keys are never held back.
     QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_Delete, Qt::NoModifier, QString(), true);
-    other.setTimestamp(start);
+    other.setTimestamp(pressedAt);
     other.ignore();
     QApplication::sendEvent(m_list, &other);
     QVERIFY(!other.isAccepted());
+}
+
+namespace {
+
+// What UI Automation on Windows takes for a control's automation id: the
+// object names, or else the class names, from the application down.
+QString automationId(const QObject *object)
+{
+    QStringList parts;
+    for (; object; object = object->parent())
+        parts.prepend(object->objectName().isEmpty()
+                              ? QString::fromLatin1(object->metaObject()->className())
+                              : object->objectName());
+    return u"QApplication."_s + parts.join(u'.');
+}
+
+// Every control under the top-level widget that a screen reader or a UI
+// test can reach, with an automation id shared by another.
+QStringList sharedIds(const QWidget *top)
+{
+    QMultiHash<QString, const QWidget *> byId;
+    const auto widgets = top->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets)
+        byId.insert(automationId(widget), widget);
+    QStringList shared;
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
+        if (byId.count(it.key()) > 1 && !shared.contains(it.key()))
+            shared.append(it.key());
+    }
+    return shared;
+}
+
+} // namespace
+
+// Each control has an automation id of its own that says what it is: the
+// window's controls and the JSON dialog's are named.
+void tst_MainWindow::automationIds()
+{
+    QCOMPARE(sharedIds(m_window.get()), QStringList());
+    const QStringList named { u"addFromJsonButton"_s, u"removeSelectedButton"_s,
+                              u"clearButton"_s,       u"browseButton"_s,
+                              u"buildButton"_s,       u"outDirLabel"_s,
+                              u"outNameLabel"_s,      u"browserPane"_s,
+                              u"listPane"_s,          u"splitter"_s,
+                              u"hintLabel"_s };
+    for (const QString &name : named)
+        QVERIFY2(m_window->findChild<QWidget *>(name), qPrintable(name));
+    // Every button and label the window made is named.
+    for (const QWidget *control : m_window->findChildren<QWidget *>()) {
+        if (qobject_cast<const QAbstractButton *>(control) || qobject_cast<const QLabel *>(control))
+            QVERIFY2(!control->objectName().isEmpty(), qPrintable(automationId(control)));
+    }
+
+    QStringList inDialog = { u"unset"_s };
+    QString fieldId;
+    ModalAnswerer answerer;
+    answerer.queue([&](QWidget *modal) {
+        inDialog = sharedIds(modal);
+        if (auto *field = modal->findChild<QWidget *>(u"jsonField"_s))
+            fieldId = automationId(field);
+        modal->close();
+    });
+    button(u"Add from JSON\u2026"_s)->click();
+    QCOMPARE(inDialog, QStringList());
+    QVERIFY2(fieldId.endsWith(u".jsonPasteDialog.jsonField"_s), qPrintable(fieldId));
+}
+
+void tst_MainWindow::oneFocusEventOnEntry_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("row"); // the row the cursor lands on
+
+    QTest::newRow("browser") << u"browser"_s << u"gamma.txt"_s;
+    QTest::newRow("list") << u"list"_s << u"{h}/alpha.txt"_s;
+}
+
+// Entering a view raises one focus event for the row it lands on, not one
+// from each part of Qt and the program that has a say in it.
+void tst_MainWindow::oneFocusEventOnEntry()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, row);
+    row.replace(u"{h}"_s, m_homePath);
+
+    QWidget *target = m_list;
+    if (view == u"browser") {
+        target = m_browser;
+        m_browser->selectionModel()->setCurrentIndex(browserIndex(row),
+                                                     QItemSelectionModel::NoUpdate);
+    } else {
+        addFilesToList(m_list, { home(u"alpha.txt"_s), home(u"beta.txt"_s) });
+    }
+    giveFocus(button(u"Add Selected \u2192"_s));
+    accessibilityEvents.clear();
+    const auto restore = listenAsScreenReader();
+    if (!QAccessible::isActive())
+        QSKIP("This Qt reports focus and states only to a running screen reader");
+
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    // Whatever is said late is said once the events queued now are handled.
+    QTRY_VERIFY(accessibilityEvents.contains(u"focus: "_s + row));
+    QCoreApplication::processEvents();
+    QCOMPARE(accessibilityEvents.filter(u"focus: "_s + row).size(), 1);
+}
+
+void tst_MainWindow::deleteSaysRowTakingPlace_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("said"); // the row named, of a b c d e
+
+    QTest::newRow("cursor row in the middle") << QList<int> {} << 1 << u"c"_s;
+    QTest::newRow("cursor row at the end") << QList<int> {} << 4 << u"d"_s;
+    QTest::newRow("cursor row at the top") << QList<int> {} << 0 << u"b"_s;
+    QTest::newRow("selected rows apart") << QList<int> { 1, 3 } << 3 << u"c"_s;
+    QTest::newRow("selected block to the end") << QList<int> { 2, 3, 4 } << 2 << u"b"_s;
+}
+
+// After Delete, the first and only focus event names the row that took the
+// removed row's place, which is the row the cursor is then on.
+void tst_MainWindow::deleteSaysRowTakingPlace()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, cursor);
+    QFETCH(QString, said);
+
+    QStringList paths;
+    for (const QChar c : u"abcde"_s) {
+        paths.append(home(u"sub/del/"_s + c + u".txt"_s));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "d"));
+    }
+    addFilesToList(m_list, paths);
+    giveFocus(m_list);
+    m_list->setCurrentRow(cursor, QItemSelectionModel::NoUpdate);
+    for (const int row : std::as_const(selected))
+        m_list->item(row)->setSelected(true);
+    QCoreApplication::processEvents();
+    accessibilityEvents.clear();
+    const auto restore = listenAsScreenReader();
+    if (!QAccessible::isActive())
+        QSKIP("This Qt reports focus and states only to a running screen reader");
+
+    QTest::keyClick(m_list, Qt::Key_Delete);
+    const QString expected = home(u"sub/del/"_s + said + u".txt"_s);
+    QCOMPARE(m_list->currentItem()->text(), expected);
+    QCoreApplication::processEvents();
+    QCOMPARE(accessibilityEvents.filter(u"focus: "_s), QStringList { u"focus: "_s + expected });
+}
+
+void tst_MainWindow::rowsShowWhatReordersOrBreaks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("lookalike"); // what the name looks like drawn as it is
+
+    QTest::newRow("right-to-left override") << u"r\u202eabc.txt"_s << u"rtxt.cba"_s;
+    QTest::newRow("left-to-right mark") << u"a\u200eb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("right-to-left mark") << u"a\u200fb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("Arabic letter mark") << u"a\u061cb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("left-to-right isolate") << u"a\u2066b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("pop directional isolate") << u"a\u2069b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("pop directional formatting") << u"a\u202cb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("line separator") << u"a\u2028b.txt"_s << u"a"_s;
+    QTest::newRow("paragraph separator") << u"a\u2029b.txt"_s << u"a"_s;
+    QTest::newRow("a mark's own bracket") << u"a\u27e6U+202E\u27e7b.txt"_s << u"a\u202eb.txt"_s;
+}
+
+// A row is drawn so that no name looks like another: what would reorder
+// the text or break its line is drawn as a visible mark. The row's data
+// stays the name.
+void tst_MainWindow::rowsShowWhatReordersOrBreaks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, lookalike);
+
+    QListWidget list;
+    list.setItemDelegate(new WidestRowDelegate(&list));
+    list.addItem(name);
+    list.addItem(lookalike);
+    list.resize(600, 200);
+    const auto painted = [&list](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = QRect(0, 0, 600, 40);
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        list.itemDelegate()->paint(&painter, option, list.model()->index(row, 0));
+        return image;
+    };
+    QVERIFY(painted(0) != painted(1));
+    QCOMPARE(list.item(0)->text(), name);
+}
+
+void tst_MainWindow::dialogsShowTheirTitles_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("dialog");
+
+    for (const char *language : { "en", "es" }) {
+        for (const char *dialog : { "error box", "JSON dialog" })
+            QTest::addRow("%s, %s", language, dialog)
+                    << QString::fromLatin1(language) << QString::fromLatin1(dialog);
+    }
+}
+
+// The error boxes and the JSON dialog are wide enough for the window
+// manager to show their whole title, in English and in Spanish; the suite
+// runs this at a scale factor of 2 as well.
+void tst_MainWindow::dialogsShowTheirTitles()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, dialog);
+
+    QTranslator translator;
+    if (language == u"es") {
+        QVERIFY(translator.load(u":/i18n/tessaro_es.qm"_s));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto removeTranslator =
+            qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    QString title;
+    int width = 0;
+    int needed = 0;
+    int boldTitle = 0;
+    const auto measure = [&](QWidget *modal) {
+        title = modal->windowTitle();
+        width = modal->width();
+        needed = std::min(DialogTitleRoom::widthFor(modal),
+                          modal->screen()->availableGeometry().width());
+        QFont bold = modal->font();
+        bold.setBold(true);
+        boldTitle = QFontMetrics(bold).horizontalAdvance(title);
+    };
+    ModalAnswerer answerer;
+    if (dialog == u"error box") {
+        answerer.queue(ModalAnswerer::typeText(u"[1,"_s));
+        answerer.queue([&](QWidget *box) {
+            measure(box);
+            box->close();
+        });
+        answerer.queue(ModalAnswerer::cancel());
+    } else {
+        answerer.queue([&](QWidget *modal) {
+            measure(modal);
+            modal->close();
+        });
+    }
+    TestHelpers::invoke(m_window.get(), "onAddFromJson");
+    QVERIFY(!title.isEmpty());
+    QCOMPARE(title == u"Invalid JSON" || title == u"Paste JSON array", language == u"en");
+    QVERIFY2(width >= needed, qPrintable(u"%1: %2 < %3"_s.arg(title).arg(width).arg(needed)));
+    QVERIFY(width > boldTitle || width == m_window->screen()->availableGeometry().width());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -35,6 +35,8 @@ public:
     // by hand later is the base item's text, and pathView() does not see
     // it.
     bool holdsItsPath() const { return !m_edited; }
+    // Whether every character of that path is Latin-1.
+    bool holdsLatin1() const { return !m_wide; }
     // The path the entry was made with, where it is held, without a copy;
     // valid as long as the item.
     QAnyStringView pathView() const;

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QListWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <typeinfo>
@@ -19,6 +20,16 @@ namespace {
 // Characters below this are drawn one after another without shaping that
 // would change their widths, so a row's width is about the sum of theirs.
 constexpr char16_t SimpleScriptEnd = 0x0300;
+
+// Opens and closes the mark that shows a character by its code.
+constexpr char16_t MarkOpen = 0x27e6;
+constexpr char16_t MarkClose = 0x27e7;
+
+bool shownAsMark(char16_t c)
+{
+    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x200e
+            || c == 0x200f || c == 0x061c || c == 0x2028 || c == 0x2029 || c == MarkOpen;
+}
 
 } // namespace
 
@@ -42,6 +53,31 @@ WidestRowDelegate::WidestRowDelegate(QListWidget *list)
     list->installEventFilter(this);
 }
 
+QString WidestRowDelegate::shownText(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return shownAsMark(c.unicode()); }))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!shownAsMark(c.unicode())) {
+            shown.append(c);
+            continue;
+        }
+        shown.append(QChar(MarkOpen));
+        shown.append(QStringLiteral("U+%1").arg(uint(c.unicode()), 4, 16, QChar(u'0')).toUpper());
+        shown.append(QChar(MarkClose));
+    }
+    return shown;
+}
+
+void WidestRowDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                        const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = shownText(option->text);
+}
+
 QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
@@ -51,7 +87,7 @@ QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
         return size;
     const QFontMetricsF metrics(option.font);
     const qreal extra = metrics.horizontalAdvance(widest)
-            - metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+            - metrics.horizontalAdvance(shownText(index.data(Qt::DisplayRole).toString()));
     // The widest row was picked by estimate; a few pixels of kerning
     // between close rivals must not hide the end of either.
     if (extra > 0)
@@ -102,15 +138,18 @@ void WidestRowDelegate::rowsGoing(int first, int last)
 void WidestRowDelegate::considerRow(int row) const
 {
     const QListWidgetItem *entry = m_list->item(row);
-    // A file list entry's path is measured where it is held, without a copy.
+    // A path of Latin-1 characters, as nearly every one is, holds nothing
+    // drawn as a mark: it is measured where the entry holds it, without a
+    // copy.
     const auto *file = typeid(*entry) == typeid(FileListItem)
             ? static_cast<const FileListItem *>(entry)
             : nullptr;
-    const qreal width = file && file->holdsItsPath() ? estimatedWidth(file->pathView())
-                                                     : estimatedWidth(entry->text());
+    const bool asHeld = file && file->holdsItsPath() && file->holdsLatin1();
+    const QString shown = asHeld ? QString() : shownText(entry->text());
+    const qreal width = asHeld ? estimatedWidth(file->pathView()) : estimatedWidth(shown);
     if (width > m_widestWidth) {
         m_widestWidth = width;
-        m_widest = entry->text();
+        m_widest = asHeld ? entry->text() : shown;
         m_widestItem = entry;
     }
 }

@@ -27,7 +27,15 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // A row's text as it is drawn: each character that would reorder the
+    // text around it or break its line (the bidirectional controls, the
+    // line and paragraph separators), and the bracket that opens such a
+    // mark, shown as a visible mark with its code, so that no two names
+    // look alike. The row's data stays the path.
+    static QString shownText(const QString &text);
+
 protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

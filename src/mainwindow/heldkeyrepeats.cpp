@@ -6,23 +6,21 @@
 #include "heldkeyrepeats.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 
-namespace {
-
-// Later than this, a repeat was sent while an earlier one was still being
-// worked on; a key repeats some 25 to 40 times a second.
-constexpr qint64 LateMs = 40;
-
-} // namespace
-
 HeldKeyRepeats::HeldKeyRepeats(QWidget *widget, const QList<QKeySequence> &keys)
     : QObject(widget)
     , m_keys(keys)
+    , m_caughtUp(new QTimer(this))
 {
-    m_clock.start();
+    // A zero timer runs when the event loop next comes round to its timers,
+    // after the input it had already read: a repeat that comes in while it
+    // is pending was waiting behind the last command.
+    m_caughtUp->setSingleShot(true);
+    m_caughtUp->setInterval(0);
     widget->installEventFilter(this);
 }
 
@@ -35,7 +33,18 @@ bool HeldKeyRepeats::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (!isWatched(key) || !isLate(key))
+    if (!isWatched(key))
+        return QObject::eventFilter(watched, event);
+    bool drop = false;
+    if (type == QEvent::ShortcutOverride) {
+        drop = m_dropping = drops(key);
+        m_decided = true;
+    } else {
+        // A press with no override before it was sent to the widget alone.
+        drop = m_decided ? m_dropping : drops(key);
+        m_decided = false;
+    }
+    if (!drop)
         return QObject::eventFilter(watched, event);
     event->accept();
     return true;
@@ -43,20 +52,16 @@ bool HeldKeyRepeats::eventFilter(QObject *watched, QEvent *event)
 
 bool HeldKeyRepeats::isWatched(const QKeyEvent *key) const
 {
-    return std::any_of(m_keys.cbegin(), m_keys.cend(), [key](const QKeySequence &keys) {
-        return keys.count() == 1 && keys[0] == key->keyCombination();
+    // Up and Down on the keypad with NumLock off are the same keys.
+    const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    return std::any_of(m_keys.cbegin(), m_keys.cend(), [pressed](const QKeySequence &keys) {
+        return keys.count() == 1 && keys[0] == pressed;
     });
 }
 
-bool HeldKeyRepeats::isLate(const QKeyEvent *key)
+bool HeldKeyRepeats::drops(const QKeyEvent *key)
 {
-    const qint64 delay = m_clock.elapsed() - qint64(key->timestamp());
-    // A new press is never late; it sets the clocks' difference anew, as
-    // does any key that came sooner than any before it.
-    if (!key->isAutoRepeat() || !m_hasOffset || delay < m_offset) {
-        m_offset = delay;
-        m_hasOffset = true;
-        return false;
-    }
-    return delay - m_offset > LateMs;
+    const bool queuedBehind = key->isAutoRepeat() && m_caughtUp->isActive();
+    m_caughtUp->start();
+    return queuedBehind;
 }

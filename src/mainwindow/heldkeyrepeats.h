@@ -6,23 +6,27 @@
 #ifndef HELDKEYREPEATS_H
 #define HELDKEYREPEATS_H
 
-#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
 
 QT_BEGIN_NAMESPACE
 class QKeyEvent;
+class QTimer;
 class QWidget;
 QT_END_NAMESPACE
 
 // A key held down repeats at the system's rate. Where each repeat starts
 // a command that takes longer than the time between repeats (a move on a
-// very long list), the repeats pile up, and the command went on long after
-// the key was let go. On the given widget, a repeat of one of the given
-// keys that comes later than its time stamp says, by more than a repeat's
-// interval, is dropped, so that the command stops when the key is let go.
-// A key pressed, rather than repeated, always reaches the command.
+// very long list), the repeats pile up in the event queue, and the command
+// went on long after the key was let go. On the given widget, a repeat of
+// one of the given keys (on the main keys or the keypad) that was already
+// waiting when the command for the one before it finished is dropped: only
+// once the event loop has come round to its timers again does a repeat
+// reach the command. A key pressed, rather than repeated, always reaches it.
+//
+// The rule reads no time stamps: platforms stamp repeats differently (Qt's
+// Wayland client gives each the time of the first press).
 class HeldKeyRepeats : public QObject
 {
 public:
@@ -33,14 +37,15 @@ protected:
 
 private:
     bool isWatched(const QKeyEvent *key) const;
-    bool isLate(const QKeyEvent *key);
+    bool drops(const QKeyEvent *key);
 
     QList<QKeySequence> m_keys;
-    QElapsedTimer m_clock;
-    // The least delay seen from a key's time stamp to its delivery: the
-    // difference between the two clocks when nothing waits.
-    qint64 m_offset = 0;
-    bool m_hasOffset = false;
+    // Runs once the event loop has handled what was waiting.
+    QTimer *m_caughtUp;
+    // The decision taken on a key's ShortcutOverride, kept for the key
+    // press that follows it.
+    bool m_decided = false;
+    bool m_dropping = false;
 };
 
 #endif // HELDKEYREPEATS_H

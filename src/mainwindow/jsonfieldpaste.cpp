@@ -177,22 +177,16 @@ bool JsonFieldPaste::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
-    case QEvent::ContextMenu:
-        if (watched == m_field->viewport()) {
-            // The menu's Paste goes through here like the key does.
-            auto *request = static_cast<QContextMenuEvent *>(event);
-            std::unique_ptr<QMenu> menu(m_field->createStandardContextMenu(request->pos()));
-            if (auto *paste = menu->findChild<QAction *>(u"edit-paste"_s)) {
-                disconnect(paste, &QAction::triggered, nullptr, nullptr);
-                connect(paste, &QAction::triggered, this, [this] {
-                    if (!insert(QGuiApplication::clipboard()->mimeData()))
-                        m_field->paste();
-                });
-            }
-            menu->exec(request->globalPos());
-            return true;
-        }
-        break;
+    case QEvent::ContextMenu: {
+        // A menu asked for from the keyboard (the Menu key, Shift+F10)
+        // comes to the field, one asked for by the mouse to its viewport.
+        auto *request = static_cast<QContextMenuEvent *>(event);
+        QPoint at = request->pos();
+        if (watched == m_field)
+            at = m_field->viewport()->mapFrom(m_field, at);
+        showMenu(at, request->globalPos());
+        return true;
+    }
     default:
         break;
     }
@@ -213,6 +207,20 @@ bool JsonFieldPaste::insert(const QMimeData *data)
     return true;
 }
 
+// The menu's Paste goes through here like the key does.
+void JsonFieldPaste::showMenu(const QPoint &at, const QPoint &globalAt)
+{
+    std::unique_ptr<QMenu> menu(m_field->createStandardContextMenu(at));
+    if (auto *paste = menu->findChild<QAction *>(u"edit-paste"_s)) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, [this] {
+            if (!insert(QGuiApplication::clipboard()->mimeData()))
+                m_field->paste();
+        });
+    }
+    menu->exec(globalAt);
+}
+
 bool JsonFieldPaste::typeText(const QKeyEvent *key)
 {
     // Keys whose text the field holds as it is, and shortcuts, are left
@@ -227,11 +235,23 @@ bool JsonFieldPaste::typeText(const QKeyEvent *key)
 
 bool JsonFieldPaste::commit(const QInputMethodEvent *input)
 {
-    if (!hasUnholdable(input->commitString()))
+    const QString &text = input->commitString();
+    // What is sent on from here comes back through the filter.
+    if (m_committing || (!hasUnholdable(text) && !hasLongLine(text)))
         return false;
-    QInputMethodEvent held(input->preeditString(), input->attributes());
-    held.setCommitString(holdable(input->commitString()), input->replacementStart(),
-                         input->replacementLength());
-    QCoreApplication::sendEvent(m_field, &held);
+    // The commit goes in as a paste does: the field drops the line breaks
+    // of a commit string. What it replaces, and the text still being
+    // composed, go to the field as they came.
+    m_committing = true;
+    QInputMethodEvent replacing;
+    replacing.setCommitString(QString(), input->replacementStart(), input->replacementLength());
+    QCoreApplication::sendEvent(m_field, &replacing);
+    m_field->insertPlainText(withShortLines(holdable(text)));
+    m_field->ensureCursorVisible();
+    if (!input->preeditString().isEmpty()) {
+        QInputMethodEvent composing(input->preeditString(), input->attributes());
+        QCoreApplication::sendEvent(m_field, &composing);
+    }
+    m_committing = false;
     return true;
 }

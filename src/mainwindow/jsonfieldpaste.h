@@ -13,14 +13,19 @@ class QInputMethodEvent;
 class QKeyEvent;
 class QMimeData;
 class QPlainTextEdit;
+class QPoint;
 QT_END_NAMESPACE
 
 // A text field lays out each line whole, and one line of some megabytes,
 // as a compact JSON writer puts a long list of paths, takes seconds to lay
-// out and as long again to paint. Text pasted or dropped into the field
-// with a line that long goes in with a line break after the first comma
-// between elements once a line has reached a thousand characters, which
-// JSON reads as the same document.
+// out and as long again to paint. Text pasted, dropped or committed by an
+// input method into the field with a line that long goes in with a line
+// break after the first comma between elements once a line has reached a
+// thousand characters, which JSON reads as the same document.
+//
+// Every way in goes through the same handling: a key (Ctrl+V,
+// Shift+Insert), either context menu (the mouse's, or the one the Menu key
+// and Shift+F10 open), the middle button, a drop and an input method.
 //
 // A text field also holds a paragraph separator (U+2029) and the two
 // characters that mark a frame as the break between two lines, which
@@ -52,10 +57,12 @@ protected:
 
 private:
     bool insert(const QMimeData *data);
+    void showMenu(const QPoint &at, const QPoint &globalAt);
     bool typeText(const QKeyEvent *key);
     bool commit(const QInputMethodEvent *input);
 
     QPlainTextEdit *m_field;
+    bool m_committing = false;
 };
 
 #endif // JSONFIELDPASTE_H

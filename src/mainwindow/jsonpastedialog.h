@@ -21,6 +21,13 @@ public:
     // in it, and reads back what the field then holds, every character as
     // it was typed; false when it was cancelled.
     static bool ask(QWidget *parent, QString *text, qsizetype cursorAt = 0);
+
+    void setVisible(bool visible) override;
+
+private:
+    // Where the cursor goes when the dialog is shown; -1: where the base
+    // class puts it.
+    qsizetype m_cursorAt = -1;
 };
 
 #endif // JSONPASTEDIALOG_H

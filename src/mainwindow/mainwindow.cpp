@@ -9,6 +9,7 @@
 #include "addfilestolist.h"
 #include "browsermodel.h"
 #include "busycursor.h"
+#include "dialogtitleroom.h"
 #include "filelistwidget.h"
 #include "folderdialog.h"
 #include "heldkeyrepeats.h"
@@ -66,19 +67,19 @@ QHBoxLayout *rowOf(std::initializer_list<QWidget *> widgets, QWidget *stretching
     return row;
 }
 
-// The label names the field for screen readers and gives it a mnemonic.
-QLabel *labelFor(const QString &text, QWidget *field)
-{
-    auto *label = new QLabel(text);
-    label->setBuddy(field);
-    return label;
-}
-
 template<typename Widget>
 Widget *named(Widget *widget, const QString &name)
 {
     widget->setObjectName(name);
     return widget;
+}
+
+// The label names the field for screen readers and gives it a mnemonic.
+QLabel *labelFor(const QString &text, QWidget *field, const QString &name)
+{
+    auto *label = named(new QLabel(text), name);
+    label->setBuddy(field);
+    return label;
 }
 
 } // namespace
@@ -89,19 +90,21 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(tr("Tessaro"));
     resize(1040, 640);
 
-    auto *central = new QWidget(this);
+    // Every control is named, so that each has an automation id of its
+    // own that says what it is.
+    auto *central = named(new QWidget(this), u"central"_s);
     setCentralWidget(central);
     auto *rootLayout = new QVBoxLayout(central);
 
     const QString hint = tr("Browse on the left, add to the list on the right. "
                             "Double-click a file or press “Add Selected →”");
-    rootLayout->addWidget(new QLabel(hint), 0);
+    rootLayout->addWidget(named(new QLabel(hint), u"hintLabel"_s), 0);
 
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *splitter = named(new QSplitter(Qt::Horizontal, this), u"splitter"_s);
     rootLayout->addWidget(splitter, 1);
 
     // Left pane: the file browser, rooted at the home folder.
-    auto *leftPane = new QWidget(this);
+    auto *leftPane = named(new QWidget(this), u"browserPane"_s);
     auto *leftLayout = new QVBoxLayout(leftPane);
 
     auto *browserRow = new QHBoxLayout;
@@ -149,18 +152,19 @@ MainWindow::MainWindow(QWidget *parent)
             &MainWindow::onAddSelectedFromBrowser);
 
     // Right pane: the list, its commands, the output target and the build.
-    auto *rightPane = new QWidget(this);
+    auto *rightPane = named(new QWidget(this), u"listPane"_s);
     auto *rightLayout = new QVBoxLayout(rightPane);
 
     fileList = named(new FileListWidget, u"fileList"_s);
     fileList->setAccessibleName(tr("Files to join"));
     rightLayout->addWidget(fileList, 0);
 
-    auto *addFromJsonButton = new QPushButton(tr("Add from JSON…"));
+    auto *addFromJsonButton = named(new QPushButton(tr("Add from JSON…")), u"addFromJsonButton"_s);
     connect(addFromJsonButton, &QAbstractButton::clicked, this, &MainWindow::onAddFromJson);
-    auto *removeSelectedButton = new QPushButton(tr("Remove Selected"));
+    auto *removeSelectedButton =
+            named(new QPushButton(tr("Remove Selected")), u"removeSelectedButton"_s);
     connect(removeSelectedButton, &QAbstractButton::clicked, this, &MainWindow::onRemoveSelected);
-    auto *clearButton = new QPushButton(tr("Clear"));
+    auto *clearButton = named(new QPushButton(tr("Clear")), u"clearButton"_s);
     connect(clearButton, &QAbstractButton::clicked, fileList, [this] {
         const int removed = fileList->count();
         fileList->clear();
@@ -169,16 +173,18 @@ MainWindow::MainWindow(QWidget *parent)
     rightLayout->addLayout(rowOf({ addFromJsonButton, removeSelectedButton, clearButton }), 0);
 
     outDirEdit = named(new QLineEdit(QDir::homePath()), u"outDirEdit"_s);
-    auto *browseButton = new QPushButton(tr("Browse…"));
+    auto *browseButton = named(new QPushButton(tr("Browse…")), u"browseButton"_s);
     connect(browseButton, &QAbstractButton::clicked, this, &MainWindow::onBrowseOutDir);
-    rightLayout->addLayout(
-            rowOf({ labelFor(tr("Output folder:"), outDirEdit), outDirEdit, browseButton },
-                  outDirEdit),
-            0);
+    rightLayout->addLayout(rowOf({ labelFor(tr("Output folder:"), outDirEdit, u"outDirLabel"_s),
+                                   outDirEdit, browseButton },
+                                 outDirEdit),
+                           0);
 
     outNameEdit = named(new QLineEdit(u"output.txt"_s), u"outNameEdit"_s);
     rightLayout->addLayout(
-            rowOf({ labelFor(tr("Output filename:"), outNameEdit), outNameEdit }, outNameEdit), 0);
+            rowOf({ labelFor(tr("Output filename:"), outNameEdit, u"outNameLabel"_s), outNameEdit },
+                  outNameEdit),
+            0);
 
     groupByFolderCheck = named(new QCheckBox(tr("Group by folder (sort by directory)")),
                                u"groupByFolderCheck"_s);
@@ -195,7 +201,7 @@ MainWindow::MainWindow(QWidget *parent)
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setAccessibleName(tr("Build progress"));
-    auto *buildButton = new QPushButton(tr("Build Output"));
+    auto *buildButton = named(new QPushButton(tr("Build Output")), u"buildButton"_s);
     connect(buildButton, &QAbstractButton::clicked, this, &MainWindow::onBuild);
     rightLayout->addLayout(rowOf({ progressBar, buildButton }, progressBar), 0);
 
@@ -223,6 +229,7 @@ MainWindow::MainWindow(QWidget *parent)
         onKeys(browserView, QKeySequence(key),
                [this] { addBrowserFile(this, fsModel, fileList, browserView->currentIndex()); });
     onKeys(fileList, QKeySequence(QKeySequence::Delete), [this] {
+        ScreenReaderSupport::cursorToRowTakingPlace(fileList);
         const int removed = fileList->removeSelectedOrCursorRow();
         if (removed > 0)
             ScreenReaderSupport::announceRemoved(this, removed, fileList->count());
@@ -245,6 +252,7 @@ MainWindow::MainWindow(QWidget *parent)
         button->setAutoDefault(true);
 
     new ScreenReaderSupport(browserView, fileList, this);
+    new DialogTitleRoom(this);
 }
 
 void MainWindow::onAddSelectedFromBrowser()

@@ -8,12 +8,17 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -71,6 +76,8 @@ ScreenReaderSupport::ScreenReaderSupport(QTreeView *browser, QListWidget *list, 
     connect(browser->model(), &QAbstractItemModel::layoutChanged, timer, settling);
 
     list->viewport()->installEventFilter(this);
+    browser->installEventFilter(this);
+    list->installEventFilter(this);
 }
 
 void ScreenReaderSupport::announce(QWidget *from, const QString &text)
@@ -112,10 +119,44 @@ void ScreenReaderSupport::announcePlace(QWidget *from, int row, int listed)
     announce(from, QCoreApplication::translate("MainWindow", "%1 of %2").arg(row + 1).arg(listed));
 }
 
+void ScreenReaderSupport::cursorToRowTakingPlace(QListWidget *list)
+{
+    QItemSelectionModel *selection = list->selectionModel();
+    if (!selection->hasSelection()) {
+        const QModelIndex current = list->currentIndex();
+        if (!current.isValid())
+            return;
+        selection->select(current, QItemSelectionModel::Select);
+    }
+    // From the ranges, not from every selected row: a long list may have
+    // most of its rows selected.
+    QList<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange &range : selection->selection())
+        ranges.append({ range.top(), range.bottom() });
+    std::sort(ranges.begin(), ranges.end());
+    const int first = ranges.constFirst().first;
+    int end = first;
+    for (const auto &[top, bottom] : std::as_const(ranges)) {
+        if (top > end + 1)
+            break;
+        end = std::max(end, bottom);
+    }
+    // The first row left after the first removed one, or else the last
+    // row left, which is the one just before it.
+    const int taking = end + 1 < list->count() ? end + 1 : first - 1;
+    if (taking >= 0)
+        selection->setCurrentIndex(list->model()->index(taking, 0), QItemSelectionModel::NoUpdate);
+}
+
 // A drop of files is handed on to the list here and counted when the list
 // is done with it, so that it is said like every other way of adding.
 bool ScreenReaderSupport::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && (watched == m_browser || watched == m_list)) {
+        placeFirstCursor(static_cast<QAbstractItemView *>(watched),
+                         static_cast<QFocusEvent *>(event)->reason());
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::Drop || m_inDrop || watched != m_list->viewport())
         return QObject::eventFilter(watched, event);
     const QMimeData *data = static_cast<QDropEvent *>(event)->mimeData();
@@ -129,6 +170,23 @@ bool ScreenReaderSupport::eventFilter(QObject *watched, QEvent *event)
     const int added = m_list->count() - before;
     announceAdded(m_window, added, offered - added, m_list->count());
     return true;
+}
+
+// Entered by key with no cursor row yet, a view puts its cursor on its
+// first row and names that row, before the view itself is named; the row
+// is then named again after it (tellCursorRowSoon()), as Orca needs. The
+// cursor is put there first, quietly, so that the row is named once.
+void ScreenReaderSupport::placeFirstCursor(QAbstractItemView *view, Qt::FocusReason reason)
+{
+    QItemSelectionModel *selection = view->selectionModel();
+    if (!QAccessible::isActive() || reason == Qt::MouseFocusReason || !selection
+        || view->currentIndex().isValid())
+        return;
+    const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+    if (!first.isValid())
+        return;
+    const QSignalBlocker quiet(selection);
+    selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
 }
 
 // Once the view has handled what is under way (its own focus handling may

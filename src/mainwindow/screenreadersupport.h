@@ -37,10 +37,18 @@ public:
     static void announceRemoved(QWidget *from, int removed, int left);
     static void announcePlace(QWidget *from, int row, int listed);
 
+    // Before the selected rows, or the cursor row when none is selected,
+    // are taken out of the list: the row that will take the first one's
+    // place becomes the cursor row now. The view would otherwise hand the
+    // cursor, and the screen reader's focus, to the row before the removed
+    // one first, and only then to the right one.
+    static void cursorToRowTakingPlace(QListWidget *list);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void placeFirstCursor(QAbstractItemView *view, Qt::FocusReason reason);
     static void tellCursorRowSoon(QAbstractItemView *view);
     static void tellCursorRow(QAbstractItemView *view);
     void tellFolderState(const QModelIndex &index, bool expanded);

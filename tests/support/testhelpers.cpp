@@ -28,9 +28,12 @@ ModalAnswerer::ModalAnswerer(QObject *parent)
 void ModalAnswerer::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_last || !modal->isVisible())
+    // Marked rather than remembered by address: a dialog opened right after
+    // another closed may be made where the other was.
+    static const char answered[] = "answeredByTest";
+    if (!modal || !modal->isVisible() || modal->property(answered).toBool())
         return;
-    m_last = modal;
+    modal->setProperty(answered, true);
 
     Seen seen { QString::fromLatin1(modal->metaObject()->className()),
                 modal->windowTitle(),

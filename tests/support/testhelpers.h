@@ -56,7 +56,6 @@ private:
     void poll();
 
     QTimer m_timer;
-    QWidget *m_last = nullptr;
     QList<Answer> m_answers;
     QList<Seen> m_seen;
 };
