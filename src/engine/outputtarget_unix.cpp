@@ -5,6 +5,7 @@
 // The output on Unix: everything relative to the real folder's descriptor.
 #include "outputtarget.h"
 
+#include "earliercopy.h"
 #include "fileidentity.h"
 #include "filenames.h"
 #include "stopsdeferred.h"
@@ -33,26 +34,9 @@ constexpr int MaxLinks = 40;
 
 using UnixCalls::closeAndForget;
 using UnixCalls::openRetrying;
-
-QByteArray procName(int fd)
-{
-    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-}
-
-QByteArray readLink(int folder, const char *name)
-{
-    QByteArray target(4096, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::readlinkat(folder, name, target.data(), size_t(target.size()));
-        if (n < 0)
-            return {};
-        if (n < target.size()) {
-            target.resize(n);
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
-}
+using UnixCalls::pathIn;
+using UnixCalls::procName;
+using UnixCalls::readLink;
 
 // A name nobody else picks: the temporary file's own, or the name an
 // unnamed one gets for the moment before it takes the output's place.
@@ -66,17 +50,6 @@ QByteArray temporaryName()
 uid_t fileUser()
 {
     return uid_t(::setfsuid(uid_t(-1)));
-}
-
-// The real path of a folder's descriptor with a name in it, for messages.
-QString pathIn(int folder, const QByteArray &leaf)
-{
-    QByteArray real = readLink(AT_FDCWD, procName(folder).constData());
-    if (!real.startsWith('/'))
-        return QFile::decodeName(leaf);
-    if (!real.endsWith('/'))
-        real += '/';
-    return QFile::decodeName(real + leaf);
 }
 
 // The kernel's rule for folders everybody may write to and nobody may
@@ -191,33 +164,6 @@ bool copyAll(int from, int to)
     }
 }
 
-// A file only this process can reach, for the earlier output's bytes:
-// beside the output where it may be made there (a shared extent where the
-// file system has them, and no copy through memory), else in the
-// temporary folder.
-int openBackup(int folder)
-{
-    int fd = openRetrying(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    const QByteArray temp = QFile::encodeName(QDir::tempPath());
-    fd = openRetrying(AT_FDCWD, temp.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    for (int tries = 0; tries < 100; ++tries) {
-        const QByteArray name = temp + '/' + temporaryName();
-        fd = openRetrying(AT_FDCWD, name.constData(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::unlink(name.constData());
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
 // The extended attributes of the earlier output, through a descriptor that
 // only names it: by its /proc entry.
 struct AttributeSource
@@ -305,19 +251,23 @@ struct OutputTarget::Platform
     Platform &operator=(const Platform &) = delete;
     ~Platform()
     {
+        // Nothing that was cut short is left so by a build that ended
+        // without a word.
+        if (restoreEarlier())
+            earlier.remove();
         discard();
-        closeAndForget(backup);
         closeAndForget(folder);
     }
 
     bool resolve(const QByteArray &folderName, const QByteArray &name, struct stat *st,
                  bool *exists);
+    bool isAppendOnly() const;
     bool renameRefused() const;
     int openTemporary();
     bool carryOver(const struct stat &looked) const;
     int openInPlace(bool exists, const struct stat &looked, const QStringList &listed,
                     bool *isListed) const;
-    void keepEarlier();
+    bool keepEarlier();
     bool restoreEarlier();
     bool publish();
     bool copyIntoPlace();
@@ -333,9 +283,12 @@ struct OutputTarget::Platform
     // Written in place, a failed build could not put the earlier output
     // back.
     bool earlierLost = false;
-    // The earlier output's bytes while it is written in place; -1 where
-    // they could not be kept.
-    int backup = -1;
+    // The earlier output's bytes while it is written in place.
+    EarlierCopy earlier;
+    // The output written in place has lost its earlier bytes.
+    bool cut = false;
+    QString failure; // why the earlier bytes could not be kept
+    bool appendOnly = false; // no name in the folder may be taken away
     QFile file;
     QString refusal; // why resolve() would not follow the name
 };
@@ -390,17 +343,22 @@ bool OutputTarget::Platform::resolve(const QByteArray &folderName, const QByteAr
     }
 }
 
+bool OutputTarget::Platform::isAppendOnly() const
+{
+    int dir = openRetrying(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool refused =
+            dir >= 0 && ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+    closeAndForget(dir);
+    return refused;
+}
+
 // Where no name in the folder may be taken away (an append-only folder) or
 // the output is a mount of its own (a file bound over it), a new file can
 // never take the output's place: a temporary file would only be left
 // behind.
 bool OutputTarget::Platform::renameRefused() const
 {
-    int dir = openRetrying(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    const bool appendOnly =
-            dir >= 0 && ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
-    closeAndForget(dir);
     if (appendOnly)
         return true;
     struct statx sx = {};
@@ -550,30 +508,45 @@ int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
 }
 
 // Before the output is cut short in place, its bytes are copied aside, to
-// be put back if the build fails.
-void OutputTarget::Platform::keepEarlier()
+// be put back if the build fails. Where that is impossible nothing is cut.
+bool OutputTarget::Platform::keepEarlier()
 {
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        failure = qt_error_string(errno);
+        return false;
+    }
+    if (st.st_size == 0)
+        return true;
+    int reader = -1;
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR)
-        return;
-    // A copy past a file size limit fails instead of ending the program.
-    struct sigaction ignore = {};
-    struct sigaction saved = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &saved);
-    backup = openBackup(folder);
-    if (backup >= 0 && !copyAll(fd, backup))
-        closeAndForget(backup);
-    ::sigaction(SIGXFSZ, &saved, nullptr);
+        reader = openRetrying(AT_FDCWD, procName(fd).constData(), O_RDONLY | O_CLOEXEC);
+    bool kept = false;
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR || reader >= 0) {
+        kept = earlier.keep(folder, leaf, reader >= 0 ? reader : fd, !appendOnly);
+        failure = earlier.errorString();
+    } else {
+        failure = earlierUnreadable();
+    }
+    closeAndForget(reader);
+    // The copy moved the position the output is written from.
+    if (::lseek(fd, 0, SEEK_SET) != 0 && kept) {
+        failure = qt_error_string(errno);
+        earlier.remove();
+        kept = false;
+    }
+    return kept;
 }
 
+// True where the output is as it was before it was cut short (or was
+// never cut).
 bool OutputTarget::Platform::restoreEarlier()
 {
-    if (backup < 0)
-        return false;
-    const bool restored = ::ftruncate(fd, 0) == 0 && copyAll(backup, fd)
-            && (::fdatasync(fd) == 0 || errno == EINVAL);
-    closeAndForget(backup);
+    if (!cut)
+        return true;
+    const bool restored = earlier.isKept() ? earlier.putBack(fd)
+                                           : ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+    cut = !restored;
     return restored;
 }
 
@@ -625,15 +598,26 @@ bool OutputTarget::Platform::copyIntoPlace()
         return false;
     }
     std::swap(fd, out);
-    keepEarlier();
     struct stat made = {};
+    appendOnly = isAppendOnly();
+    if (!keepEarlier()) {
+        closeAndForget(out);
+        errno = 0;
+        return false;
+    }
+    cut = true;
     const bool copied = ::fstat(out, &made) == 0 && ::ftruncate(fd, 0) == 0 && copyAll(out, fd)
             && ::ftruncate(fd, made.st_size) == 0 && (::fdatasync(fd) == 0 || errno == EINVAL);
     const int saved = errno;
     closeAndForget(out);
-    if (!copied)
-        earlierLost = !restoreEarlier();
-    closeAndForget(backup);
+    if (copied) {
+        cut = false;
+        earlier.remove();
+    } else if (restoreEarlier()) {
+        earlier.remove();
+    } else {
+        earlierLost = true;
+    }
     errno = saved;
     return copied;
 }
@@ -696,6 +680,7 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     // Every name of a file with more than one sees the new bytes only if
     // they are written into it; so does a file whose owner, group or ACL
     // the new one could not be given.
+    p.appendOnly = p.isAppendOnly();
     bool inPlace = p.renameRefused();
     bool wanted = exists && looked.st_nlink > 1;
     bool carried = true;
@@ -719,9 +704,10 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
             p.fd = opened;
             m_inPlace = true;
         } else if (!carried) {
-            // Not writable in place either: the earlier output is the
-            // builder's to replace, by a file of their own.
-            ::fchmod(p.fd, defaultMode());
+            // Not writable in place either: a file of the builder's own
+            // would give the output away, or open it to more people.
+            p.discard();
+            return fail(notCarried());
         }
     }
     if (p.fd < 0)
@@ -736,11 +722,27 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
             p.discard();
             return Result::Listed;
         }
-        p.keepEarlier();
-        if (::ftruncate(p.fd, 0) != 0)
-            return fail(qt_error_string(errno));
+        if (m_exists && !p.keepEarlier()) {
+            const QString why = p.failure;
+            p.discard();
+            m_inPlace = false;
+            return fail(why);
+        }
     }
     return Result::Opened;
+}
+
+bool OutputTarget::start()
+{
+    Platform &p = *m_platform;
+    if (!m_inPlace || !m_exists)
+        return true;
+    p.cut = true;
+    if (::ftruncate(p.fd, 0) != 0) {
+        m_error = qt_error_string(errno);
+        return false;
+    }
+    return true;
 }
 
 QFileDevice *OutputTarget::device() const
@@ -756,7 +758,7 @@ bool OutputTarget::commit()
     if (done && !m_inPlace && !p.publish())
         done = (errno == EPERM || errno == EBUSY) && m_exists && p.copyIntoPlace();
     if (!done) {
-        m_error = qt_error_string(errno);
+        m_error = p.failure.isEmpty() ? qt_error_string(errno) : p.failure;
         cancel();
     } else {
         p.file.close();
@@ -764,25 +766,40 @@ bool OutputTarget::commit()
         if (::close(fd) != 0 && errno != EINTR) {
             done = false;
             m_error = qt_error_string(errno);
-            p.earlierLost = m_inPlace;
-            p.discard();
+            p.earlierLost = m_inPlace && p.cut;
+        } else {
+            p.earlier.remove();
         }
+        p.cut = false;
+        p.discard();
     }
-    closeAndForget(p.backup);
     if (!done && !earlierOutputKept())
-        m_error += u'\n' + earlierOutputLost();
+        m_error += u'\n' + earlierOutputNote();
     return done;
 }
 
 void OutputTarget::cancel()
 {
     Platform &p = *m_platform;
-    if (m_inPlace)
-        p.earlierLost = !p.restoreEarlier();
+    if (p.restoreEarlier())
+        p.earlier.remove();
+    else
+        p.earlierLost = true;
     p.discard();
 }
 
 bool OutputTarget::earlierOutputKept() const
 {
     return !m_platform->earlierLost;
+}
+
+QString OutputTarget::earlierOutputNote() const
+{
+    const QString kept = m_platform->earlier.path();
+    if (kept.isEmpty())
+        return earlierOutputLost();
+    return QCoreApplication::translate("MainWindow",
+                                       "The output was written in place, and its earlier bytes "
+                                       "are kept in %1.")
+            .arg(kept);
 }

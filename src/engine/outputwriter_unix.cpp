@@ -4,6 +4,7 @@
 
 // What the output writer asks of Unix: identity and the kernel copy.
 #include "outputwriter.h"
+#include "buildstops.h"
 #include "outputwriter_p.h"
 
 #include <QFileDevice>
@@ -63,7 +64,9 @@ bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
     for (;;) {
         const ssize_t n =
                 ::copy_file_range(input.handle(), &inOffset, out, &outOffset, 64 * ChunkSize, 0);
-        if (n > 0 || (n < 0 && errno == EINTR))
+        // A stop is heard between chunks; the chunked loop that goes on
+        // from here ends the copy.
+        if ((n > 0 || (n < 0 && errno == EINTR)) && !BuildStops::requested())
             continue;
         break;
     }
