@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,8 +44,6 @@
 #ifdef Q_OS_WIN
 #include "fileidentity.h"
 #include "filenames.h"
-
-#include <QProcess>
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -260,6 +260,11 @@ private slots:
     void sparseEarlierOutputKeptSparse();
     void neverWidened_data();
     void neverWidened();
+    void sharedFolderNamesNeverWrittenThrough();
+    void sharedFolderLinksOnTheWay_data();
+    void sharedFolderLinksOnTheWay();
+    void fuseViewOfAListedFile();
+    void inputReadToTheSizeItHad();
 #endif
 #ifdef Q_OS_WIN
     void folderNamesReadOneByOne_data();
@@ -1373,6 +1378,138 @@ void tst_OutputTarget::neverWidened()
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(readFile(output), QByteArray("notes\n"));
     QCOMPARE(entries(folder), QStringList { u"o.txt"_s });
+}
+
+// A second name of somebody's file planted in a shared folder (where the
+// machine lets a link be made to a file one does not own) is never written
+// through: the name given is replaced, the file it shares stays.
+void tst_OutputTarget::sharedFolderNamesNeverWrittenThrough()
+{
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    const QString shared = at(u"shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString secret = at(u"secret.txt"_s);
+    QVERIFY(writeFile(secret, "root only\n"));
+    QCOMPARE(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    QCOMPARE(::link(QFile::encodeName(secret).constData(),
+                    QFile::encodeName(shared + u"/report.txt"_s).constData()),
+             0);
+
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) }, { shared, u"report.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(secret), QByteArray("root only\n"));
+    QCOMPARE(readFile(shared + u"/report.txt"_s), QByteArray("new\n\n"));
+    QCOMPARE(entries(shared), QStringList { u"report.txt"_s });
+}
+
+void tst_OutputTarget::sharedFolderLinksOnTheWay_data()
+{
+    QTest::addColumn<uint>("owner"); // of the folder link planted in the shared folder
+    QTest::addColumn<QString>("below"); // typed after the link
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("another user's folder link") << uint(Nobody) << QString() << true;
+    QTest::newRow("another user's folder link, a folder below it")
+            << uint(Nobody) << u"/sub"_s << true;
+    QTest::newRow("another user's folder link, and back out")
+            << uint(Nobody) << u"/sub/.."_s << true;
+    QTest::newRow("the builder's own folder link") << 0u << u"/sub"_s << false;
+}
+
+// The rule for shared folders holds for every link the build follows, the
+// output folder's own included, whatever the machine's settings: a folder
+// link another user put in /tmp does not lead the output into a folder of
+// the builder's.
+void tst_OutputTarget::sharedFolderLinksOnTheWay()
+{
+    QFETCH(uint, owner);
+    QFETCH(QString, below);
+    QFETCH(bool, refused);
+
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    const QString shared = at(u"shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString precious = at(u"private/sub/notes.txt"_s);
+    QVERIFY(writeFile(precious, "precious notes\n"));
+    QVERIFY(writeFile(at(u"private/notes.txt"_s), "precious notes\n"));
+    QVERIFY(link(at(u"private"_s), shared + u"/proj"_s));
+    QCOMPARE(::lchown(QFile::encodeName(shared + u"/proj"_s).constData(), owner, owner), 0);
+
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) },
+                      { shared + u"/proj"_s + below, u"notes.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    const QString written = below == u"/sub"_s ? precious : at(u"private/notes.txt"_s);
+    if (!refused) {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(written), QByteArray("new\n\n"));
+        return;
+    }
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(shared + u"/proj"_s)
+                     && build.errorString().contains(u"another user"_s),
+             qPrintable(build.errorString()));
+    QCOMPARE(readFile(precious), QByteArray("precious notes\n"));
+    QCOMPARE(readFile(at(u"private/notes.txt"_s)), QByteArray("precious notes\n"));
+    QCOMPARE(entries(at(u"private/sub"_s)), QStringList { u"notes.txt"_s });
+    QCOMPARE(entries(at(u"private"_s)), QStringList({ u"notes.txt"_s, u"sub"_s }));
+}
+
+// A FUSE view of a folder shows its files under another device with their
+// own inode numbers: the listed file behind the output's view is the
+// output, and is neither cut short nor read into itself.
+void tst_OutputTarget::fuseViewOfAListedFile()
+{
+    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
+        QSKIP("bindfs is not installed");
+    const QString real = at(u"fuse-real"_s);
+    const QString view = at(u"fuse-view"_s);
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QDir().mkpath(view));
+    const QByteArray listed(300 * 1024, 'l');
+    makeTwoNamedOutput(real, listed);
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(2 * 1024 * 1024, 'b')));
+    if (QProcess::execute(u"bindfs"_s, { real, view }) != 0)
+        QSKIP("no FUSE file system may be mounted here");
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(u"fusermount"_s, { u"-u"_s, view });
+        ::umount2(QFile::encodeName(view).constData(), MNT_DETACH);
+    });
+    const TemporaryFolder temporary(at(u"tmp"_s));
+
+    const Watchdog watchdog(120);
+    const SizeLimit limit(16 * 1024 * 1024);
+    OutputBuild build({ at(u"big.txt"_s), real + u"/o.txt"_s }, { view, u"o.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
+    QCOMPARE(readFile(real + u"/o.txt"_s), listed);
+    QCOMPARE(entries(real), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+// An input that grows while it is copied is read to the size it had when
+// it was opened: a file that is the output under a name nobody could tell
+// cannot keep a build going.
+void tst_OutputTarget::inputReadToTheSizeItHad()
+{
+    const QByteArray bytes(512 * 1024, 'g');
+    const QString input = at(u"grows.txt"_s);
+    QVERIFY(writeFile(input, bytes));
+    SyscallShim::afterKernelCopy([&] {
+        QFile file(input);
+        if (file.open(QIODevice::Append))
+            file.write(QByteArray(512 * 1024, 'x'));
+    });
+    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
+    const SizeLimit limit(16 * 1024 * 1024);
+    OutputBuild build({ input }, { at(u"out"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    SyscallShim::reset();
+    QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), bytes + "\n\n");
 }
 #endif
 

@@ -162,6 +162,10 @@
         <translation>El propietario, el grupo o la lista de acceso de la salida no se pueden dar a un archivo nuevo, y tampoco se puede escribir la salida en su lugar, así que se dejó como estaba.</translation>
     </message>
     <message>
+        <source>%1 has more than one name and is in a shared folder, where it can only be written in place, so it is not written over.</source>
+        <translation>%1 tiene más de un nombre y está en una carpeta compartida, donde solo se podría escribir en su lugar, así que no se sobrescribe.</translation>
+    </message>
+    <message>
         <source>The program was asked to stop, so the build was cancelled.</source>
         <translation>Se pidió al programa que terminara, así que se canceló la generación.</translation>
     </message>

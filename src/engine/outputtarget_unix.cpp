@@ -68,6 +68,25 @@ bool plantedByOthers(int folder, const struct stat &st)
     return st.st_uid != user && st.st_uid != dir.st_uid;
 }
 
+// Anyone may give a file another name in such a folder (where the machine
+// lets them link what they do not own): what is written through that name
+// goes into a file nobody named.
+bool inSharedFolder(int folder)
+{
+    struct stat dir = {};
+    return ::fstat(folder, &dir) != 0
+            || (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+}
+
+QString sharedNamesRefused(const QString &path)
+{
+    return QCoreApplication::translate(
+                   "MainWindow",
+                   "%1 has more than one name and is in a shared folder, where it can only be "
+                   "written in place, so it is not written over.")
+            .arg(path);
+}
+
 // A link of /proc (a process's open file, its folders) leads where the
 // kernel keeps it, not where its text says.
 bool inProc(int folder)
@@ -259,6 +278,7 @@ struct OutputTarget::Platform
         closeAndForget(folder);
     }
 
+    int openFolder(int start, const QByteArray &path, int *links);
     bool resolve(const QByteArray &folderName, const QByteArray &name, struct stat *st,
                  bool *exists);
     bool isAppendOnly() const;
@@ -293,18 +313,72 @@ struct OutputTarget::Platform
     QString refusal; // why resolve() would not follow the name
 };
 
+namespace {
+
+int openRoot()
+{
+    return openRetrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int sameFolder(int folder)
+{
+    return folder == AT_FDCWD ? openRetrying(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                              : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+}
+
+} // namespace
+
+// Opens the folder path leads to from start, name by name as the kernel
+// walks it, so that the rule for shared folders is applied to every link on
+// the way, whatever the machine's settings: a folder link another user put
+// in /tmp is refused as a file link there is. ".." is the parent of the
+// folder reached, as for the kernel. Links of /proc are left to the kernel,
+// which alone knows where they lead.
+int OutputTarget::Platform::openFolder(int start, const QByteArray &path, int *links)
+{
+    QList<QByteArray> left = path.split('/');
+    int at = path.startsWith('/') ? openRoot() : sameFolder(start);
+    while (at >= 0 && !left.isEmpty()) {
+        const QByteArray name = left.takeFirst();
+        if (name.isEmpty() || name == ".")
+            continue;
+        struct stat st = {};
+        int next = -1;
+        if (name == ".." || ::fstatat(at, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISLNK(st.st_mode)) {
+            next = openRetrying(at, name.constData(),
+                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else if (++*links > MaxLinks) {
+            errno = ELOOP;
+        } else if (inProc(at)) {
+            next = openRetrying(at, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } else if (plantedByOthers(at, st)) {
+            refusal = sharedLinkRefused(pathIn(at, name));
+            errno = EACCES;
+        } else if (const QByteArray target = readLink(at, name.constData()); !target.isEmpty()) {
+            left = target.split('/') + left;
+            next = target.startsWith('/') ? openRoot() : sameFolder(at);
+        }
+        const int saved = errno;
+        closeAndForget(at);
+        at = next;
+        errno = saved;
+    }
+    return at;
+}
+
 // Follows the name as the system does: a link's target is looked up from the
 // folder the link is in, component by component, so ".." after a link leads
 // to the parent of where the link leads, not of the link.
 bool OutputTarget::Platform::resolve(const QByteArray &folderName, const QByteArray &name,
                                      struct stat *st, bool *exists)
 {
-    folder = openRetrying(AT_FDCWD, folderName.isEmpty() ? "." : folderName.constData(),
-                          O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int links = 0;
+    folder = openFolder(AT_FDCWD, folderName, &links);
     if (folder < 0)
         return false;
     leaf = name;
-    for (int links = 0;; ++links) {
+    for (;; ++links) {
         if (::fstatat(folder, leaf.constData(), st, AT_SYMLINK_NOFOLLOW) != 0) {
             *exists = false;
             return errno == ENOENT;
@@ -312,7 +386,7 @@ bool OutputTarget::Platform::resolve(const QByteArray &folderName, const QByteAr
         *exists = true;
         if (!S_ISLNK(st->st_mode))
             return true;
-        if (links == MaxLinks) {
+        if (links >= MaxLinks) {
             errno = ELOOP;
             return false;
         }
@@ -333,7 +407,7 @@ bool OutputTarget::Platform::resolve(const QByteArray &folderName, const QByteAr
             continue;
         }
         const QByteArray parent = target.first(slash == 0 ? 1 : slash);
-        const int next = openRetrying(folder, parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = openFolder(folder, parent, &links);
         if (next < 0)
             return false;
         closeAndForget(folder);
@@ -645,7 +719,15 @@ bool OutputTarget::makeFolder(const QString &folder)
     if (folder.isEmpty())
         return true;
     const QByteArray name = FileNames::systemName(folder);
-    return !name.isEmpty() && makeFolderAt(name);
+    if (name.isEmpty())
+        return false;
+    // A folder that is there, or a link on the way that is refused, is left
+    // to open() to follow or to name.
+    Platform walk;
+    int links = 0;
+    const int found = walk.openFolder(AT_FDCWD, name, &links);
+    walk.folder = found; // closed with walk
+    return found >= 0 || !walk.refusal.isEmpty() || makeFolderAt(name);
 }
 
 OutputTarget::Result OutputTarget::open(const QString &folder, const QString &name,
@@ -681,8 +763,12 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     // they are written into it; so does a file whose owner, group or ACL
     // the new one could not be given.
     p.appendOnly = p.isAppendOnly();
+    // In a shared folder, another name of the file may be anybody's: the
+    // name given is replaced, never written through.
+    const bool manyNames = exists && looked.st_nlink > 1;
+    const bool shared = manyNames && inSharedFolder(p.folder);
     bool inPlace = p.renameRefused();
-    bool wanted = exists && looked.st_nlink > 1;
+    bool wanted = manyNames && !shared;
     bool carried = true;
     if (!inPlace) {
         p.fd = p.openTemporary();
@@ -691,6 +777,10 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
         else if (p.fd >= 0 && exists)
             carried = p.carryOver(looked);
         wanted = p.fd >= 0 && (wanted || !carried);
+    }
+    if ((inPlace || wanted) && shared) {
+        p.discard();
+        return fail(sharedNamesRefused(pathIn(p.folder, p.leaf)));
     }
     if (inPlace || wanted) {
         bool isListed = false;
