@@ -1324,8 +1324,7 @@ void tst_OutputTarget::neverWidened_data()
 {
     QTest::addColumn<QString>("kind");
 
-    QTest::newRow("a group the builder may not give, and no write permission")
-            << u"group"_s;
+    QTest::newRow("a group the builder may not give, and no write permission") << u"group"_s;
     QTest::newRow("attributes that cannot be read") << u"attributes"_s;
 }
 

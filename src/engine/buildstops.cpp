@@ -9,6 +9,6 @@
 
 QString BuildStops::stopped()
 {
-    return QCoreApplication::translate("MainWindow",
-                                       "The program was asked to stop, so the build was cancelled.");
+    return QCoreApplication::translate(
+            "MainWindow", "The program was asked to stop, so the build was cancelled.");
 }

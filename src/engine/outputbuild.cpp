@@ -134,7 +134,8 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
         return fail(Outcome::WriteFailed, qt_error_string(ENOMEM));
     }
     if (BuildStops::requested() || !target.start()) {
-        const QString error = BuildStops::requested() ? BuildStops::stopped() : target.errorString();
+        const QString error =
+                BuildStops::requested() ? BuildStops::stopped() : target.errorString();
         target.cancel();
         return fail(Outcome::WriteFailed, error);
     }
@@ -159,7 +160,8 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     QString error;
     try {
         for (int i = 0; i < total && written; ++i) {
-            written = !BuildStops::requested() && writer.writeRecord(m_paths.at(i), m_options.withHeaders);
+            written = !BuildStops::requested()
+                    && writer.writeRecord(m_paths.at(i), m_options.withHeaders);
             if (written && (i + 1 == total || sinceTold.hasExpired(ProgressInterval))) {
                 tell(i + 1);
                 sinceTold.restart();

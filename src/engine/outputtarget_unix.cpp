@@ -8,138 +8,27 @@
 #include "earliercopy.h"
 #include "fileidentity.h"
 #include "filenames.h"
-#include "stopsdeferred.h"
+#include "keptattributes.h"
+#include "outputplace.h"
+#include "outputswap.h"
 #include "unixcalls_p.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 
 namespace {
 
-// As many links as the system itself follows before it gives up.
-constexpr int MaxLinks = 40;
-
+using KeptAttributes::defaultMode;
 using UnixCalls::closeAndForget;
 using UnixCalls::openRetrying;
-using UnixCalls::pathIn;
 using UnixCalls::procName;
-using UnixCalls::readLink;
-
-// A name nobody else picks: the temporary file's own, or the name an
-// unnamed one gets for the moment before it takes the output's place.
-QByteArray temporaryName()
-{
-    return QByteArrayLiteral(".tessaro-")
-            + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-}
-
-// The user and group the system checks this process's file accesses as.
-uid_t fileUser()
-{
-    return uid_t(::setfsuid(uid_t(-1)));
-}
-
-// The kernel's rule for folders everybody may write to and nobody may
-// clean up after others (sticky, like /tmp): a file or link there that
-// belongs neither to this user nor to the folder's owner was put there by
-// somebody else, who must not decide what is written where. Applied
-// whether or not the machine has the rule on.
-bool plantedByOthers(int folder, const struct stat &st)
-{
-    struct stat dir = {};
-    if (::fstat(folder, &dir) != 0)
-        return true;
-    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
-        return false;
-    const uid_t user = fileUser();
-    return st.st_uid != user && st.st_uid != dir.st_uid;
-}
-
-// Anyone may give a file another name in such a folder (where the machine
-// lets them link what they do not own): what is written through that name
-// goes into a file nobody named.
-bool inSharedFolder(int folder)
-{
-    struct stat dir = {};
-    return ::fstat(folder, &dir) != 0
-            || (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-}
-
-QString sharedNamesRefused(const QString &path)
-{
-    return QCoreApplication::translate(
-                   "MainWindow",
-                   "%1 has more than one name and is in a shared folder, where it can only be "
-                   "written in place, so it is not written over.")
-            .arg(path);
-}
-
-// A link of /proc (a process's open file, its folders) leads where the
-// kernel keeps it, not where its text says.
-bool inProc(int folder)
-{
-    constexpr decltype(statfs::f_type) ProcMagic = 0x9fa0;
-    struct statfs fs = {};
-    return ::fstatfs(folder, &fs) == 0 && fs.f_type == ProcMagic;
-}
-
-QString sharedLinkRefused(const QString &path)
-{
-    return QCoreApplication::translate(
-                   "MainWindow",
-                   "%1 is a link that another user made in a shared folder, so it is not "
-                   "followed.")
-            .arg(path);
-}
-
-QString sharedFileRefused(const QString &path)
-{
-    return QCoreApplication::translate(
-                   "MainWindow",
-                   "%1 belongs to another user and is in a shared folder, so it is not "
-                   "written over.")
-            .arg(path);
-}
-
-QString processLinkRefused(const QString &path)
-{
-    return QCoreApplication::translate(
-                   "MainWindow",
-                   "%1 is a link to a file a program holds open, so it is not followed.")
-            .arg(path);
-}
-
-// What a file made by this process gets where nothing else decides.
-mode_t defaultMode()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return 0666 & ~mode_t(mask);
-            }
-        }
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
 
 // Every byte of from into to, from the start of both: in the kernel where
 // it can (a shared extent where the file system has them), else through a
@@ -183,82 +72,11 @@ bool copyAll(int from, int to)
     }
 }
 
-// The extended attributes of the earlier output, through a descriptor that
-// only names it: by its /proc entry.
-struct AttributeSource
-{
-    QByteArray path;
-
-    // False where they cannot be told; none where the file system has none.
-    bool names(QByteArray *list) const
-    {
-        for (ssize_t size = 1024;; size *= 2) {
-            list->resize(size);
-            const ssize_t n = ::listxattr(path.constData(), list->data(), size_t(size));
-            if (n >= 0) {
-                list->resize(n);
-                return true;
-            }
-            if (errno == ENOTSUP) {
-                list->clear();
-                return true;
-            }
-            if (errno != ERANGE)
-                return false;
-        }
-    }
-    bool value(const char *name, QByteArray *out) const
-    {
-        for (ssize_t size = 256;; size *= 2) {
-            out->resize(size);
-            const ssize_t n = ::getxattr(path.constData(), name, out->data(), size_t(size));
-            if (n >= 0) {
-                out->resize(n);
-                return true;
-            }
-            if (errno != ERANGE)
-                return false;
-        }
-    }
-};
-
-constexpr char AccessAcl[] = "system.posix_acl_access";
-
-// A file capability is a set-user-ID bit in all but name, never carried.
-bool carried(const char *name)
-{
-    return qstrcmp(name, "security.capability") != 0;
-}
-
 // The folder refuses a new file to this user, or to everybody (an immutable
 // folder): what makes writing in place the only way left.
 bool folderRefuses(int error)
 {
     return error == EACCES || error == EPERM;
-}
-
-bool isFolder(const char *name)
-{
-    struct stat st = {};
-    return ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The path is handed to the system as it is, never cleaned as text first:
-// "link/../new" makes "new" beside where the link leads.
-bool makeFolderAt(QByteArray name)
-{
-    while (name.size() > 1 && name.endsWith('/'))
-        name.chop(1);
-    if (isFolder(name.constData()))
-        return true;
-    if (::mkdir(name.constData(), 0777) == 0)
-        return true;
-    if (errno == EEXIST)
-        return isFolder(name.constData());
-    const qsizetype slash = name.lastIndexOf('/');
-    if (errno != ENOENT || slash <= 0 || !makeFolderAt(name.first(slash)))
-        return false;
-    return ::mkdir(name.constData(), 0777) == 0 || (errno == EEXIST && isFolder(name.constData()));
 }
 
 } // namespace
@@ -275,26 +93,21 @@ struct OutputTarget::Platform
         if (restoreEarlier())
             earlier.remove();
         discard();
-        closeAndForget(folder);
     }
 
-    int openFolder(int start, const QByteArray &path, int *links);
-    bool resolve(const QByteArray &folderName, const QByteArray &name, struct stat *st,
-                 bool *exists);
+    int folder() const { return place.folder(); }
+    const QByteArray &leaf() const { return place.leaf(); }
     bool isAppendOnly() const;
     bool renameRefused() const;
     int openTemporary();
-    bool carryOver(const struct stat &looked) const;
     int openInPlace(bool exists, const struct stat &looked, const QStringList &listed,
                     bool *isListed) const;
     bool keepEarlier();
     bool restoreEarlier();
-    bool publish();
     bool copyIntoPlace();
     void discard();
 
-    int folder = -1; // the real folder the output is in
-    QByteArray leaf; // the output's name in it
+    OutputPlace place;
     int fd = -1;
     QByteArray temporary; // the named temporary file, if one was made
     bool unnamed = false;
@@ -310,116 +123,11 @@ struct OutputTarget::Platform
     QString failure; // why the earlier bytes could not be kept
     bool appendOnly = false; // no name in the folder may be taken away
     QFile file;
-    QString refusal; // why resolve() would not follow the name
 };
-
-namespace {
-
-int openRoot()
-{
-    return openRetrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-int sameFolder(int folder)
-{
-    return folder == AT_FDCWD ? openRetrying(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                              : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-}
-
-} // namespace
-
-// Opens the folder path leads to from start, name by name as the kernel
-// walks it, so that the rule for shared folders is applied to every link on
-// the way, whatever the machine's settings: a folder link another user put
-// in /tmp is refused as a file link there is. ".." is the parent of the
-// folder reached, as for the kernel. Links of /proc are left to the kernel,
-// which alone knows where they lead.
-int OutputTarget::Platform::openFolder(int start, const QByteArray &path, int *links)
-{
-    QList<QByteArray> left = path.split('/');
-    int at = path.startsWith('/') ? openRoot() : sameFolder(start);
-    while (at >= 0 && !left.isEmpty()) {
-        const QByteArray name = left.takeFirst();
-        if (name.isEmpty() || name == ".")
-            continue;
-        struct stat st = {};
-        int next = -1;
-        if (name == ".." || ::fstatat(at, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISLNK(st.st_mode)) {
-            next = openRetrying(at, name.constData(),
-                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        } else if (++*links > MaxLinks) {
-            errno = ELOOP;
-        } else if (inProc(at)) {
-            next = openRetrying(at, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        } else if (plantedByOthers(at, st)) {
-            refusal = sharedLinkRefused(pathIn(at, name));
-            errno = EACCES;
-        } else if (const QByteArray target = readLink(at, name.constData()); !target.isEmpty()) {
-            left = target.split('/') + left;
-            next = target.startsWith('/') ? openRoot() : sameFolder(at);
-        }
-        const int saved = errno;
-        closeAndForget(at);
-        at = next;
-        errno = saved;
-    }
-    return at;
-}
-
-// Follows the name as the system does: a link's target is looked up from the
-// folder the link is in, component by component, so ".." after a link leads
-// to the parent of where the link leads, not of the link.
-bool OutputTarget::Platform::resolve(const QByteArray &folderName, const QByteArray &name,
-                                     struct stat *st, bool *exists)
-{
-    int links = 0;
-    folder = openFolder(AT_FDCWD, folderName, &links);
-    if (folder < 0)
-        return false;
-    leaf = name;
-    for (;; ++links) {
-        if (::fstatat(folder, leaf.constData(), st, AT_SYMLINK_NOFOLLOW) != 0) {
-            *exists = false;
-            return errno == ENOENT;
-        }
-        *exists = true;
-        if (!S_ISLNK(st->st_mode))
-            return true;
-        if (links >= MaxLinks) {
-            errno = ELOOP;
-            return false;
-        }
-        if (inProc(folder)) {
-            refusal = processLinkRefused(pathIn(folder, leaf));
-            return false;
-        }
-        if (plantedByOthers(folder, *st)) {
-            refusal = sharedLinkRefused(pathIn(folder, leaf));
-            return false;
-        }
-        const QByteArray target = readLink(folder, leaf.constData());
-        if (target.isEmpty())
-            return false;
-        const qsizetype slash = target.lastIndexOf('/');
-        if (slash < 0) {
-            leaf = target;
-            continue;
-        }
-        const QByteArray parent = target.first(slash == 0 ? 1 : slash);
-        const int next = openFolder(folder, parent, &links);
-        if (next < 0)
-            return false;
-        closeAndForget(folder);
-        folder = next;
-        // A target ending in a separator names a folder.
-        leaf = slash + 1 == target.size() ? QByteArrayLiteral(".") : target.mid(slash + 1);
-    }
-}
 
 bool OutputTarget::Platform::isAppendOnly() const
 {
-    int dir = openRetrying(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = openRetrying(folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int flags = 0;
     const bool refused =
             dir >= 0 && ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
@@ -437,7 +145,8 @@ bool OutputTarget::Platform::renameRefused() const
         return true;
     struct statx sx = {};
     return exists
-            && ::statx(folder, leaf.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0
+            && ::statx(folder(), leaf().constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx)
+            == 0
             && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
             && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
@@ -448,7 +157,7 @@ bool OutputTarget::Platform::renameRefused() const
 int OutputTarget::Platform::openTemporary()
 {
     if (::access("/proc/self/fd", X_OK) == 0) {
-        int opened = openRetrying(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        int opened = openRetrying(folder(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (opened < 0 && folderRefuses(errno))
             return -1;
         // A process whose file accesses run as another user may not go
@@ -464,8 +173,8 @@ int OutputTarget::Platform::openTemporary()
         closeAndForget(opened);
     }
     for (;;) {
-        const QByteArray name = temporaryName();
-        const int opened = openRetrying(folder, name.constData(),
+        const QByteArray name = OutputSwap::temporaryName();
+        const int opened = openRetrying(folder(), name.constData(),
                                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (opened >= 0) {
             temporary = name;
@@ -477,54 +186,6 @@ int OutputTarget::Platform::openTemporary()
     }
 }
 
-// The new file becomes what the earlier output was: its owner and group,
-// its permissions without set-ID and sticky bits, its ACL and extended
-// attributes. False where the owner, the group or the ACL cannot be
-// carried over (the builder may not give them away, or the earlier
-// output cannot be read for them).
-bool OutputTarget::Platform::carryOver(const struct stat &looked) const
-{
-    struct stat made = {};
-    if (::fstat(fd, &made) != 0)
-        return false;
-    if ((made.st_uid != looked.st_uid || made.st_gid != looked.st_gid)
-        && ::fchown(fd, looked.st_uid, looked.st_gid) != 0)
-        return false;
-    if (::fchmod(fd, looked.st_mode & 0777) != 0)
-        return false;
-
-    int named = openRetrying(folder, leaf.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st = {};
-    const bool same = named >= 0 && ::fstat(named, &st) == 0 && st.st_dev == looked.st_dev
-            && st.st_ino == looked.st_ino;
-    const AttributeSource source { procName(named) };
-    QByteArray names;
-    const bool listed = same && source.names(&names);
-    bool done = listed;
-    bool hadAcl = false;
-    QByteArray value;
-    for (qsizetype at = 0; done && at < names.size();) {
-        const char *name = names.constData() + at;
-        at += qstrlen(name) + 1;
-        const bool acl = qstrcmp(name, AccessAcl) == 0;
-        hadAcl = hadAcl || acl;
-        if (!carried(name))
-            continue;
-        const bool set = source.value(name, &value)
-                && ::fsetxattr(fd, name, value.constData(), size_t(value.size()), 0) == 0;
-        // Other attributes are kept where the file system and the
-        // builder's rights take them; the ACL decides who may read.
-        if (acl && !set)
-            done = false;
-    }
-    // An ACL the folder gave the new file by default is not the earlier
-    // output's.
-    if (done && !hadAcl)
-        ::fremovexattr(fd, AccessAcl);
-    closeAndForget(named);
-    return done;
-}
-
 // The file is taken by a descriptor that only names it and opened for
 // writing only once it is known to be the regular file looked at: a pipe
 // or a device put in its place meanwhile is never opened. It is opened for
@@ -533,9 +194,9 @@ int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
                                         const QStringList &listed, bool *isListed) const
 {
     if (!exists)
-        return openRetrying(folder, leaf.constData(),
+        return openRetrying(folder(), leaf().constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, defaultMode());
-    int named = openRetrying(folder, leaf.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int named = openRetrying(folder(), leaf().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (named < 0)
         return -1;
     struct stat st = {};
@@ -561,10 +222,10 @@ int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
         // Without /proc, or where its entries are closed to this process's
         // file accesses: opened without waiting, and kept only if it is
         // still the file looked at.
-        opened = openRetrying(folder, leaf.constData(),
+        opened = openRetrying(folder(), leaf().constData(),
                               O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (opened < 0 && (errno == EACCES || errno == EPERM))
-            opened = openRetrying(folder, leaf.constData(),
+            opened = openRetrying(folder(), leaf().constData(),
                                   O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (opened >= 0
             && (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev
@@ -597,7 +258,7 @@ bool OutputTarget::Platform::keepEarlier()
         reader = openRetrying(AT_FDCWD, procName(fd).constData(), O_RDONLY | O_CLOEXEC);
     bool kept = false;
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR || reader >= 0) {
-        kept = earlier.keep(folder, leaf, reader >= 0 ? reader : fd, !appendOnly);
+        kept = earlier.keep(folder(), leaf(), reader >= 0 ? reader : fd, !appendOnly);
         failure = earlier.errorString();
     } else {
         failure = earlierUnreadable();
@@ -618,43 +279,11 @@ bool OutputTarget::Platform::restoreEarlier()
 {
     if (!cut)
         return true;
-    const bool restored = earlier.isKept() ? earlier.putBack(fd)
-                                           : ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+    const bool restored = earlier.isKept()
+            ? earlier.putBack(fd)
+            : ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
     cut = !restored;
     return restored;
-}
-
-// The written file takes the output's name in one step. A new output is
-// given its name directly, so that nothing else ever has one; one that
-// replaces an output has a temporary name for two system calls, and a stop
-// asked for in between waits until the name is gone.
-bool OutputTarget::Platform::publish()
-{
-    const QByteArray source = unnamed ? procName(fd) : QByteArray();
-    if (unnamed && !exists
-        && ::linkat(AT_FDCWD, source.constData(), folder, leaf.constData(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    const StopsDeferred stops;
-    while (unnamed && temporary.isEmpty()) {
-        const QByteArray name = temporaryName();
-        if (::linkat(AT_FDCWD, source.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW)
-            == 0)
-            temporary = name;
-        else if (errno != EEXIST)
-            return false;
-    }
-    if (::renameat(folder, temporary.constData(), folder, leaf.constData()) != 0) {
-        // The unnamed file is still there through its descriptor.
-        if (unnamed) {
-            const int saved = errno;
-            if (::unlinkat(folder, temporary.constData(), 0) == 0)
-                temporary.clear();
-            errno = saved;
-        }
-        return false;
-    }
-    temporary.clear();
-    return true;
 }
 
 // Where the output's name could not be taken after all (a mount put over
@@ -662,7 +291,7 @@ bool OutputTarget::Platform::publish()
 // output itself, with its earlier bytes kept until they are all there.
 bool OutputTarget::Platform::copyIntoPlace()
 {
-    if (!temporary.isEmpty() && ::unlinkat(folder, temporary.constData(), 0) == 0)
+    if (!temporary.isEmpty() && ::unlinkat(folder(), temporary.constData(), 0) == 0)
         temporary.clear();
     bool isListed = false;
     int out = openInPlace(true, looked, {}, &isListed);
@@ -702,7 +331,7 @@ void OutputTarget::Platform::discard()
     closeAndForget(fd);
     if (!temporary.isEmpty()) {
         const int saved = errno;
-        ::unlinkat(folder, temporary.constData(), 0);
+        ::unlinkat(folder(), temporary.constData(), 0);
         errno = saved;
         temporary.clear();
     }
@@ -719,15 +348,7 @@ bool OutputTarget::makeFolder(const QString &folder)
     if (folder.isEmpty())
         return true;
     const QByteArray name = FileNames::systemName(folder);
-    if (name.isEmpty())
-        return false;
-    // A folder that is there, or a link on the way that is refused, is left
-    // to open() to follow or to name.
-    Platform walk;
-    int links = 0;
-    const int found = walk.openFolder(AT_FDCWD, name, &links);
-    walk.folder = found; // closed with walk
-    return found >= 0 || !walk.refusal.isEmpty() || makeFolderAt(name);
+    return !name.isEmpty() && OutputPlace::makeFolder(name);
 }
 
 OutputTarget::Result OutputTarget::open(const QString &folder, const QString &name,
@@ -738,24 +359,21 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     const QByteArray leafName = FileNames::systemName(name);
     if ((!folder.isEmpty() && folderName.isEmpty()) || leafName.isEmpty())
         return fail(qt_error_string(EINVAL));
-    struct stat looked = {};
-    bool exists = false;
-    if (!p.resolve(folderName, leafName, &looked, &exists))
-        return fail(p.refusal.isEmpty() ? qt_error_string(errno) : p.refusal);
+    if (!p.place.find(folderName, leafName))
+        return fail(p.place.refusal().isEmpty() ? qt_error_string(errno) : p.place.refusal());
+    const struct stat looked = p.place.looked();
+    const bool exists = p.place.exists();
     if (exists && !S_ISREG(looked.st_mode))
         return fail(notRegularFile());
-    if (exists && plantedByOthers(p.folder, looked))
-        return fail(sharedFileRefused(pathIn(p.folder, p.leaf)));
+    if (exists && p.place.plantedByOthers())
+        return fail(OutputPlace::plantedFileRefused(p.place.path()));
     m_exists = exists;
     m_device = quint64(looked.st_dev);
     m_index = quint64(looked.st_ino);
     p.looked = looked;
     p.exists = exists;
 
-    const QByteArray real = readLink(AT_FDCWD, procName(p.folder).constData());
-    if (real.startsWith('/'))
-        m_resolvedPath = QFile::decodeName(real.endsWith('/') ? QByteArray(real + p.leaf)
-                                                              : QByteArray(real + '/' + p.leaf));
+    m_resolvedPath = p.place.realPath();
     if (!m_resolvedPath.isEmpty() && listed.contains(m_resolvedPath, FileNames::caseSensitivity()))
         return Result::Listed;
 
@@ -766,7 +384,7 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     // In a shared folder, another name of the file may be anybody's: the
     // name given is replaced, never written through.
     const bool manyNames = exists && looked.st_nlink > 1;
-    const bool shared = manyNames && inSharedFolder(p.folder);
+    const bool shared = manyNames && p.place.isShared();
     bool inPlace = p.renameRefused();
     bool wanted = manyNames && !shared;
     bool carried = true;
@@ -775,12 +393,12 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
         if (p.fd < 0 && folderRefuses(errno))
             inPlace = true;
         else if (p.fd >= 0 && exists)
-            carried = p.carryOver(looked);
+            carried = KeptAttributes::giveTo(p.fd, p.folder(), p.leaf(), looked);
         wanted = p.fd >= 0 && (wanted || !carried);
     }
     if ((inPlace || wanted) && shared) {
         p.discard();
-        return fail(sharedNamesRefused(pathIn(p.folder, p.leaf)));
+        return fail(OutputPlace::sharedNamesRefused(p.place.path()));
     }
     if (inPlace || wanted) {
         bool isListed = false;
@@ -845,7 +463,8 @@ bool OutputTarget::commit()
     Platform &p = *m_platform;
     // The bytes are on the disk before the name says they are there.
     bool done = ::fdatasync(p.fd) == 0 || errno == EINVAL;
-    if (done && !m_inPlace && !p.publish())
+    if (done && !m_inPlace
+        && !OutputSwap::takeName(p.fd, p.unnamed, p.exists, p.folder(), p.leaf(), p.temporary))
         done = (errno == EPERM || errno == EBUSY) && m_exists && p.copyIntoPlace();
     if (!done) {
         m_error = p.failure.isEmpty() ? qt_error_string(errno) : p.failure;

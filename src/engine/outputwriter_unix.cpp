@@ -63,9 +63,9 @@ bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
     loff_t outOffset = m_output->pos();
     // No further than the size the input had when it was opened.
     while (inOffset < input.size()) {
-        const ssize_t n = ::copy_file_range(input.handle(), &inOffset, out, &outOffset,
-                                            size_t(qMin(64 * ChunkSize, input.size() - inOffset)),
-                                            0);
+        const ssize_t n =
+                ::copy_file_range(input.handle(), &inOffset, out, &outOffset,
+                                  size_t(qMin(64 * ChunkSize, input.size() - inOffset)), 0);
         // A stop is heard between chunks; the chunked loop that goes on
         // from here ends the copy.
         if ((n > 0 || (n < 0 && errno == EINTR)) && !BuildStops::requested())
