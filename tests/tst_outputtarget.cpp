@@ -1242,6 +1242,13 @@ void tst_OutputTarget::nothingCutWithoutACopy()
 // yet cut short: the build fails and the output stays as it was.
 void tst_OutputTarget::nothingCutShortOfMemory()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer ends the process where an allocation fails");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address sanitizer ends the process where an allocation fails");
+#endif
+#endif
     const QString folder = at(u"real/sub"_s);
     const QByteArray earlier = "old output\n";
     makeTwoNamedOutput(folder, earlier);
