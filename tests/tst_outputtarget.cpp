@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,14 +36,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <vector>
 #endif
 #ifdef Q_OS_WIN
 #include "fileidentity.h"
 #include "filenames.h"
-
-#include <QProcess>
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -154,6 +156,58 @@ public:
     ~Watchdog() { ::alarm(0); }
 };
 
+// A file system of its own, as small as asked, mounted where asked for as
+// long as this lives; mounted() is false where no mount is allowed.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const QString &at, qint64 bytes)
+        : m_at(QFile::encodeName(at))
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0777";
+        m_mounted = QDir().mkpath(at)
+                && ::mount("tmpfs", m_at.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_at.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_at;
+    bool m_mounted = false;
+};
+
+// The temporary folder the build sees, for as long as this lives.
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder(const QString &path)
+        : m_saved(qgetenv("TMPDIR"))
+        , m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        QDir().mkpath(path);
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TemporaryFolder()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
+
 const QFile::Permissions ReadAndSearch = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser
         | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 const QFile::Permissions Everything = ReadAndSearch | QFile::WriteOwner | QFile::WriteUser
@@ -197,6 +251,20 @@ private slots:
     void machineFaultsFailTheBuild();
     void distinctFileSystemsNeverOneFile();
     void processLinksNotReadAsText();
+    void earlierOutputSurvivesAStop_data();
+    void earlierOutputSurvivesAStop();
+    void killLeavesTheEarlierBytesNamed();
+    void nothingCutWithoutACopy_data();
+    void nothingCutWithoutACopy();
+    void nothingCutShortOfMemory();
+    void sparseEarlierOutputKeptSparse();
+    void neverWidened_data();
+    void neverWidened();
+    void sharedFolderNamesNeverWrittenThrough();
+    void sharedFolderLinksOnTheWay_data();
+    void sharedFolderLinksOnTheWay();
+    void fuseViewOfAListedFile();
+    void inputReadToTheSizeItHad();
 #endif
 #ifdef Q_OS_WIN
     void folderNamesReadOneByOne_data();
@@ -223,6 +291,9 @@ private:
     }
     // The folder of the output refuses a new file to an ordinary user.
     void lockFolder(const QString &folder);
+    // T/real/sub/o.txt holding earlier, with a second name o-link.txt, so
+    // that it is written in place.
+    void makeTwoNamedOutput(const QString &folder, const QByteArray &earlier);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_locked;
@@ -398,20 +469,20 @@ void tst_OutputTarget::inPlaceFollowsTheSameLinks()
 void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput_data()
 {
     QTest::addColumn<int>("earlierSize");
-    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("copied");
 
     QTest::newRow("copied aside and put back") << 11 << true;
-    // Past the size limit, not even the copy can be made.
+    // Past the size limit, not even the copy can be made: nothing is cut.
     QTest::newRow("too big to copy aside") << 128 * 1024 << false;
 }
 
 // Written in place, a failed build puts the earlier output back from the
-// copy made before it was cut short; where no copy could be made, it says
-// the earlier output is lost.
+// copy made before it was cut short; where no copy could be made, the
+// output is not cut short at all.
 void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
 {
     QFETCH(int, earlierSize);
-    QFETCH(bool, kept);
+    QFETCH(bool, copied);
 
     const QByteArray earlier(earlierSize, 'o');
     QVERIFY(writeFile(at(u"real/sub/o.txt"_s), earlier));
@@ -431,13 +502,12 @@ void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
     }
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
-    if (kept) {
+    if (copied)
         QCOMPARE(build.errorString(), qt_error_string(EFBIG));
-        QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), earlier);
-    } else {
-        QCOMPARE(build.errorString(),
-                 qt_error_string(EFBIG) + u'\n' + OutputTarget::earlierOutputLost());
-    }
+    else
+        QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
+                 qPrintable(build.errorString()));
+    QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), earlier);
 }
 
 void tst_OutputTarget::onlyRegularFilesWrittenOver_data()
@@ -989,6 +1059,463 @@ void tst_OutputTarget::processLinksNotReadAsText()
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
     QVERIFY2(build.errorString().contains(u"holds open"_s), qPrintable(build.errorString()));
     QVERIFY(QFileInfo(at(u"real/sub/o.txt"_s)).isSymLink());
+}
+
+void tst_OutputTarget::makeTwoNamedOutput(const QString &folder, const QByteArray &earlier)
+{
+    QVERIFY(writeFile(folder + u"/o.txt"_s, earlier));
+    QCOMPARE(::link(QFile::encodeName(folder + u"/o.txt"_s).constData(),
+                    QFile::encodeName(folder + u"/o-link.txt"_s).constData()),
+             0);
+}
+
+void tst_OutputTarget::earlierOutputSurvivesAStop_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("how"); // "in place", "unnamed", "named"
+
+    for (const char *how : { "in place", "unnamed", "named" }) {
+        for (const char *when : { "file made", "kernel copy", "last record" }) {
+            for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+                QTest::addRow("%s, %s, %s", how, when, strsignal(signal))
+                        << signal << QString::fromLatin1(when) << QString::fromLatin1(how);
+        }
+    }
+}
+
+// A stop at any moment of a build ends it as a failure does (the earlier
+// output whole, no temporary file or copy left), and then ends the program
+// as the stop asks.
+void tst_OutputTarget::earlierOutputSurvivesAStop()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, when);
+    QFETCH(QString, how);
+
+    const QString folder = at(u"real/sub"_s);
+    const QByteArray earlier = QByteArray(64 * 1024, 'o') + "old output\n";
+    QStringList left { u"o.txt"_s };
+    if (how == u"in place"_s) {
+        makeTwoNamedOutput(folder, earlier);
+        left.prepend(u"o-link.txt"_s);
+    } else {
+        QVERIFY(writeFile(folder + u"/o.txt"_s, earlier));
+    }
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(1024 * 1024, 'b')));
+    const TemporaryFolder temporary(at(u"tmp"_s));
+
+    const int ended = signalThatEnds([&] {
+        const Watchdog watchdog(60);
+        const SizeLimit limit(16 * 1024 * 1024);
+        ::signal(signal, SIG_DFL);
+        const auto stop = [signal] { ::raise(signal); };
+        if (how == u"named"_s)
+            SyscallShim::failOpens(".", EOPNOTSUPP);
+        if (when == u"file made"_s)
+            SyscallShim::afterCreate([stop](int) { stop(); });
+        else if (when == u"kernel copy"_s && how == u"in place"_s)
+            SyscallShim::afterKernelCopy(stop, "o.txt");
+        else if (when == u"kernel copy"_s)
+            SyscallShim::afterKernelCopy(stop);
+        OutputBuild build({ at(u"in.txt"_s), at(u"big.txt"_s) },
+                          { at(u"out"_s), u"o.txt"_s, false, false });
+        build.run([&](int done, int total) {
+            if (when == u"last record"_s && done == total)
+                stop();
+        });
+    });
+    QCOMPARE(ended, signal);
+    QCOMPARE(readFile(folder + u"/o.txt"_s), earlier);
+    if (how == u"in place"_s)
+        QCOMPARE(readFile(folder + u"/o-link.txt"_s), earlier);
+    QCOMPARE(entries(folder), left);
+    QCOMPARE(entries(at(u"tmp"_s)), QStringList());
+}
+
+// Killed where nothing can be put back, an output written in place has its
+// earlier bytes in a named copy beside it, for its owner alone. A later
+// build neither trips over that copy nor removes it.
+void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
+{
+    const QString folder = at(u"real/sub"_s);
+    const QByteArray earlier = QByteArray(64 * 1024, 'o') + "old output\n";
+    makeTwoNamedOutput(folder, earlier);
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(1024 * 1024, 'b')));
+    const TemporaryFolder temporary(at(u"tmp"_s));
+    const QString copy = folder + u"/.o.txt.tessaro-earlier"_s;
+
+    const int ended = signalThatEnds([&] {
+        const Watchdog watchdog(60);
+        const SizeLimit limit(16 * 1024 * 1024);
+        OutputBuild build({ at(u"in.txt"_s), at(u"big.txt"_s) },
+                          { at(u"out"_s), u"o.txt"_s, false, false });
+        build.run([](int done, int total) {
+            if (done == total)
+                ::raise(SIGKILL);
+        });
+    });
+    QCOMPARE(ended, SIGKILL);
+    QCOMPARE(readFile(copy), earlier);
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(st.st_uid, ::geteuid());
+    const QByteArray cut = readFile(folder + u"/o.txt"_s);
+
+    // A build that fails puts back what the output held, beside the copy.
+    SyscallShim::failOpens("big.txt", ENOMEM);
+    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
+    const SizeLimit limit(16 * 1024 * 1024);
+    OutputBuild failing({ at(u"in.txt"_s), at(u"big.txt"_s) },
+                        { at(u"out"_s), u"o.txt"_s, false, false });
+    QCOMPARE(failing.run(), OutputBuild::Outcome::WriteFailed);
+    SyscallShim::reset();
+    QCOMPARE(readFile(folder + u"/o.txt"_s), cut);
+    QCOMPARE(readFile(copy), earlier);
+
+    OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(folder + u"/o-link.txt"_s), QByteArray("new\n\n"));
+    QCOMPARE(readFile(copy), earlier);
+    QCOMPARE(entries(folder),
+             QStringList({ u".o.txt.tessaro-earlier"_s, u"o-link.txt"_s, u"o.txt"_s }));
+    QCOMPARE(entries(at(u"tmp"_s)), QStringList());
+}
+
+void tst_OutputTarget::nothingCutWithoutACopy_data()
+{
+    QTest::addColumn<QString>("limit"); // "file size", "full disk"
+    QTest::addColumn<bool>("temporaryFolderFull");
+
+    QTest::newRow("file size limit") << u"file size"_s << true;
+    QTest::newRow("full disk, temporary folder free") << u"full disk"_s << false;
+    QTest::newRow("full disk, temporary folder full") << u"full disk"_s << true;
+}
+
+// An output written in place is cut short only once a whole copy of it is
+// on the disk, beside it or else in the temporary folder: where none can be
+// made, it is not touched. A build that then fails (an input the machine
+// could not open) puts the earlier bytes back.
+void tst_OutputTarget::nothingCutWithoutACopy()
+{
+    QFETCH(QString, limit);
+    QFETCH(bool, temporaryFolderFull);
+
+    const QString folder = at(u"small"_s);
+    const QByteArray earlier(700 * 1024, 'o');
+    std::optional<SmallFileSystem> small;
+    if (limit == u"full disk"_s) {
+        small.emplace(folder, 1024 * 1024);
+        if (!small->mounted())
+            QSKIP("no file system may be mounted here");
+    }
+    makeTwoNamedOutput(folder, earlier);
+    QVERIFY(writeFile(at(u"busy.txt"_s), "busy\n"));
+    const TemporaryFolder temporary(temporaryFolderFull && small ? folder : at(u"tmp"_s));
+    const QStringList before = entries(folder);
+
+    SyscallShim::failOpens("busy.txt", ENOMEM);
+    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);
+    OutputBuild build({ at(u"in.txt"_s), at(u"busy.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    {
+        const Watchdog watchdog(60);
+        const SizeLimit size(limit == u"file size"_s ? 512 * 1024 : 64 * 1024 * 1024);
+        outcome = build.run();
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    SyscallShim::reset();
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    if (temporaryFolderFull)
+        QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
+                 qPrintable(build.errorString()));
+    else
+        QVERIFY2(build.errorString().contains(u"busy.txt"_s), qPrintable(build.errorString()));
+    QCOMPARE(readFile(folder + u"/o.txt"_s), earlier);
+    QCOMPARE(entries(folder), before);
+    QCOMPARE(entries(at(u"tmp"_s)), QStringList());
+}
+
+// With no memory left for the writer, the output written in place is not
+// yet cut short: the build fails and the output stays as it was.
+void tst_OutputTarget::nothingCutShortOfMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer ends the process where an allocation fails");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address sanitizer ends the process where an allocation fails");
+#endif
+#endif
+    const QString folder = at(u"real/sub"_s);
+    const QByteArray earlier = "old output\n";
+    makeTwoNamedOutput(folder, earlier);
+    const TemporaryFolder temporary(at(u"tmp"_s));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(60);
+        OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+        // Every byte the process may still have taken, then a few small
+        // pieces given back: far less than the writer's buffer is left.
+        const qint64 size = TestHelpers::statusKiB("VmSize:");
+        rlimit tight {};
+        tight.rlim_cur = tight.rlim_max = rlim_t(size + 1024) * 1024;
+        if (size < 0 || ::setrlimit(RLIMIT_AS, &tight) != 0)
+            ::_exit(2);
+        std::vector<void *> taken;
+        taken.reserve(1 << 16);
+        for (void *piece = std::malloc(32 * 1024); piece && taken.size() < taken.capacity();
+             piece = std::malloc(32 * 1024))
+            taken.push_back(piece);
+        for (int i = 0; i < 16 && !taken.empty(); ++i) {
+            std::free(taken.back());
+            taken.pop_back();
+        }
+        ::_exit(build.run() == OutputBuild::Outcome::WriteFailed ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), qPrintable(u"ended by signal %1"_s.arg(WTERMSIG(status))));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("cannot limit the address space here");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readFile(folder + u"/o.txt"_s), earlier);
+    QCOMPARE(entries(folder), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+    QCOMPARE(entries(at(u"tmp"_s)), QStringList());
+}
+
+// A sparse earlier output far larger than the disk is copied aside as what
+// it holds, holes as holes, and put back whole when the build fails.
+void tst_OutputTarget::sparseEarlierOutputKeptSparse()
+{
+    const QString folder = at(u"small"_s);
+    const SmallFileSystem small(folder, 16 * 1024 * 1024);
+    if (!small.mounted())
+        QSKIP("no file system may be mounted here");
+    const TemporaryFolder temporary(folder);
+    const QString output = folder + u"/o.txt"_s;
+    makeTwoNamedOutput(folder, "head");
+    constexpr qint64 Size = Q_INT64_C(4) * 1024 * 1024 * 1024;
+    {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(Size - 4));
+        QCOMPARE(file.write("tail"), qint64(4));
+    }
+    QVERIFY(writeFile(at(u"busy.txt"_s), "busy\n"));
+
+    SyscallShim::failOpens("busy.txt", ENOMEM);
+    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
+    OutputBuild build({ at(u"in.txt"_s), at(u"busy.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    {
+        const Watchdog watchdog(120);
+        outcome = build.run();
+    }
+    SyscallShim::reset();
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(u"busy.txt"_s), qPrintable(build.errorString()));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), Size);
+    QCOMPARE(file.read(4), QByteArray("head"));
+    QVERIFY(file.seek(Size - 4));
+    QCOMPARE(file.read(4), QByteArray("tail"));
+    QCOMPARE(entries(folder), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+void tst_OutputTarget::neverWidened_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a group the builder may not give, and no write permission") << u"group"_s;
+    QTest::newRow("attributes that cannot be read") << u"attributes"_s;
+}
+
+// Where what the earlier output is cannot be carried over to a new file,
+// and it cannot be written in place either, the build fails: a new file of
+// the builder's own would give it away, or open it to more people.
+void tst_OutputTarget::neverWidened()
+{
+    QFETCH(QString, kind);
+
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    const QString folder = at(u"keep"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(m_dir->path(), Everything));
+    QVERIFY(QFile::setPermissions(folder, Everything));
+    QVERIFY(QFile::setPermissions(at(u"in.txt"_s), Everything));
+    const QString output = folder + u"/o.txt"_s;
+    const QByteArray name = QFile::encodeName(output);
+    QVERIFY(writeFile(output, "notes\n"));
+    const bool asOrdinaryUser = kind == u"group"_s;
+    if (asOrdinaryUser) {
+        QCOMPARE(::chown(name.constData(), Nobody, 0), 0);
+        QCOMPARE(::chmod(name.constData(), 0440), 0);
+    } else {
+        QCOMPARE(::chmod(name.constData(), 0600), 0);
+        SyscallShim::failOpens("o.txt", ENFILE);
+    }
+    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
+    struct stat before = {};
+    QCOMPARE(::stat(name.constData(), &before), 0);
+
+    const SizeLimit limit(1024 * 1024);
+    const mode_t savedMask = ::umask(022);
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    const bool ran = runAs(asOrdinaryUser, build, &outcome);
+    ::umask(savedMask);
+    SyscallShim::reset();
+    if (!ran)
+        QSKIP("cannot take an ordinary user's file accesses");
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(u"cannot be given to a new file"_s),
+             qPrintable(build.errorString()));
+    struct stat after = {};
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(readFile(output), QByteArray("notes\n"));
+    QCOMPARE(entries(folder), QStringList { u"o.txt"_s });
+}
+
+// A second name of somebody's file planted in a shared folder (where the
+// machine lets a link be made to a file one does not own) is never written
+// through: the name given is replaced, the file it shares stays.
+void tst_OutputTarget::sharedFolderNamesNeverWrittenThrough()
+{
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    const QString shared = at(u"shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString secret = at(u"secret.txt"_s);
+    QVERIFY(writeFile(secret, "root only\n"));
+    QCOMPARE(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    QCOMPARE(::link(QFile::encodeName(secret).constData(),
+                    QFile::encodeName(shared + u"/report.txt"_s).constData()),
+             0);
+
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) }, { shared, u"report.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(secret), QByteArray("root only\n"));
+    QCOMPARE(readFile(shared + u"/report.txt"_s), QByteArray("new\n\n"));
+    QCOMPARE(entries(shared), QStringList { u"report.txt"_s });
+}
+
+void tst_OutputTarget::sharedFolderLinksOnTheWay_data()
+{
+    QTest::addColumn<uint>("owner"); // of the folder link planted in the shared folder
+    QTest::addColumn<QString>("below"); // typed after the link
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("another user's folder link") << uint(Nobody) << QString() << true;
+    QTest::newRow("another user's folder link, a folder below it")
+            << uint(Nobody) << u"/sub"_s << true;
+    QTest::newRow("another user's folder link, and back out")
+            << uint(Nobody) << u"/sub/.."_s << true;
+    QTest::newRow("the builder's own folder link") << 0u << u"/sub"_s << false;
+}
+
+// The rule for shared folders holds for every link the build follows, the
+// output folder's own included, whatever the machine's settings: a folder
+// link another user put in /tmp does not lead the output into a folder of
+// the builder's.
+void tst_OutputTarget::sharedFolderLinksOnTheWay()
+{
+    QFETCH(uint, owner);
+    QFETCH(QString, below);
+    QFETCH(bool, refused);
+
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    const QString shared = at(u"shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString precious = at(u"private/sub/notes.txt"_s);
+    QVERIFY(writeFile(precious, "precious notes\n"));
+    QVERIFY(writeFile(at(u"private/notes.txt"_s), "precious notes\n"));
+    QVERIFY(link(at(u"private"_s), shared + u"/proj"_s));
+    QCOMPARE(::lchown(QFile::encodeName(shared + u"/proj"_s).constData(), owner, owner), 0);
+
+    const SizeLimit limit(1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) },
+                      { shared + u"/proj"_s + below, u"notes.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    const QString written = below == u"/sub"_s ? precious : at(u"private/notes.txt"_s);
+    if (!refused) {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(written), QByteArray("new\n\n"));
+        return;
+    }
+    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(shared + u"/proj"_s)
+                     && build.errorString().contains(u"another user"_s),
+             qPrintable(build.errorString()));
+    QCOMPARE(readFile(precious), QByteArray("precious notes\n"));
+    QCOMPARE(readFile(at(u"private/notes.txt"_s)), QByteArray("precious notes\n"));
+    QCOMPARE(entries(at(u"private/sub"_s)), QStringList { u"notes.txt"_s });
+    QCOMPARE(entries(at(u"private"_s)), QStringList({ u"notes.txt"_s, u"sub"_s }));
+}
+
+// A FUSE view of a folder shows its files under another device with their
+// own inode numbers: the listed file behind the output's view is the
+// output, and is neither cut short nor read into itself.
+void tst_OutputTarget::fuseViewOfAListedFile()
+{
+    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
+        QSKIP("bindfs is not installed");
+    const QString real = at(u"fuse-real"_s);
+    const QString view = at(u"fuse-view"_s);
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QDir().mkpath(view));
+    const QByteArray listed(300 * 1024, 'l');
+    makeTwoNamedOutput(real, listed);
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(2 * 1024 * 1024, 'b')));
+    if (QProcess::execute(u"bindfs"_s, { real, view }) != 0)
+        QSKIP("no FUSE file system may be mounted here");
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(u"fusermount"_s, { u"-u"_s, view });
+        ::umount2(QFile::encodeName(view).constData(), MNT_DETACH);
+    });
+    const TemporaryFolder temporary(at(u"tmp"_s));
+
+    const Watchdog watchdog(120);
+    const SizeLimit limit(16 * 1024 * 1024);
+    OutputBuild build({ at(u"big.txt"_s), real + u"/o.txt"_s }, { view, u"o.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
+    QCOMPARE(readFile(real + u"/o.txt"_s), listed);
+    QCOMPARE(entries(real), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+// An input that grows while it is copied is read to the size it had when
+// it was opened: a file that is the output under a name nobody could tell
+// cannot keep a build going.
+void tst_OutputTarget::inputReadToTheSizeItHad()
+{
+    const QByteArray bytes(512 * 1024, 'g');
+    const QString input = at(u"grows.txt"_s);
+    QVERIFY(writeFile(input, bytes));
+    SyscallShim::afterKernelCopy([&] {
+        QFile file(input);
+        if (file.open(QIODevice::Append))
+            file.write(QByteArray(512 * 1024, 'x'));
+    });
+    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
+    const SizeLimit limit(16 * 1024 * 1024);
+    OutputBuild build({ input }, { at(u"out"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    SyscallShim::reset();
+    QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), bytes + "\n\n");
 }
 #endif
 

@@ -146,6 +146,30 @@
         <translation>La salida se escribió en su lugar y no se pudo conservar la salida anterior.</translation>
     </message>
     <message>
+        <source>The output was written in place, and its earlier bytes are kept in %1.</source>
+        <translation>La salida se escribió en su lugar, y sus bytes anteriores se conservan en %1.</translation>
+    </message>
+    <message>
+        <source>The earlier output could not be copied aside before it is written over (%1), so it was left as it was.</source>
+        <translation>No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó como estaba.</translation>
+    </message>
+    <message>
+        <source>The earlier output cannot be read, so it cannot be copied aside before it is written over; it was left as it was.</source>
+        <translation>La salida anterior no se puede leer, así que no se puede copiar aparte antes de sobrescribirla; se dejó como estaba.</translation>
+    </message>
+    <message>
+        <source>The output&apos;s owner, group or access list cannot be given to a new file, and the output cannot be written in place either, so it was left as it was.</source>
+        <translation>El propietario, el grupo o la lista de acceso de la salida no se pueden dar a un archivo nuevo, y tampoco se puede escribir la salida en su lugar, así que se dejó como estaba.</translation>
+    </message>
+    <message>
+        <source>%1 has more than one name and is in a shared folder, where it can only be written in place, so it is not written over.</source>
+        <translation>%1 tiene más de un nombre y está en una carpeta compartida, donde solo se podría escribir en su lugar, así que no se sobrescribe.</translation>
+    </message>
+    <message>
+        <source>The program was asked to stop, so the build was cancelled.</source>
+        <translation>Se pidió al programa que terminara, así que se canceló la generación.</translation>
+    </message>
+    <message>
         <source>%1 is not a folder on a drive or a network share: the system reads it as a device, or as a volume that has no drive letter or folder.</source>
         <translation>%1 no es una carpeta de una unidad ni de un recurso compartido de red: el sistema lo lee como un dispositivo o como un volumen sin letra de unidad ni carpeta.</translation>
     </message>

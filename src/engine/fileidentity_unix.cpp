@@ -27,19 +27,27 @@ bool sameTimes(const struct timespec &a, const struct timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// An overlay shows its layers' files under a device number of its own.
+// An overlay shows its layers' files under a device number of its own, and
+// so may a FUSE file system (bindfs shows another folder's files with
+// their inode numbers).
 constexpr decltype(statfs::f_type) OverlayMagic = 0x794c7630;
+constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
+
+bool showsOtherFiles(const struct statfs &fs)
+{
+    return fs.f_type == OverlayMagic || fs.f_type == FuseMagic;
+}
 
 bool onOverlay(const QString &path)
 {
     struct statfs fs = {};
     const QByteArray name = FileNames::systemName(path);
-    return !name.isEmpty() && ::statfs(name.constData(), &fs) == 0 && fs.f_type == OverlayMagic;
+    return !name.isEmpty() && ::statfs(name.constData(), &fs) == 0 && showsOtherFiles(fs);
 }
 
-// Across devices, only a file an overlay shows can be one of its layers'
-// files: two other file systems never hold one file, however alike two of
-// their files look (copies of one disk image, say).
+// Across devices, only a file an overlay or a FUSE file system shows can be
+// another file system's file: two other file systems never hold one file,
+// however alike two of their files look (copies of one disk image, say).
 bool sameFile(const struct stat &a, const struct stat &b, bool bLayered, const QString &aPath)
 {
     if (a.st_dev == b.st_dev || a.st_ino != b.st_ino)
@@ -94,7 +102,7 @@ bool FileIdentity::anyIsOpenFile(const QFileDevice &file, const QStringList &pat
 bool FileIdentity::isLayered(int fd)
 {
     struct statfs fs = {};
-    return ::fstatfs(fd, &fs) == 0 && fs.f_type == OverlayMagic;
+    return ::fstatfs(fd, &fs) == 0 && showsOtherFiles(fs);
 }
 
 bool FileIdentity::anyIsFile(const struct stat &target, bool layered, const QStringList &paths)

@@ -10,14 +10,37 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <iterator>
 
 namespace {
 
 using UnixCalls::closeAndForget;
 using UnixCalls::openRetrying;
+
+// A file of the kernel's own (/proc, /sys and their kind) tells a size of
+// nothing and is as long as what it says when read.
+bool sizeSaysNothing(int fd, const struct stat &st)
+{
+    constexpr decltype(statfs::f_type) Kinds[] = {
+        0x9fa0, // proc
+        0x62656572, // sysfs
+        0x64626720, // debugfs
+        0x74726163, // tracefs
+        0x73636673, // securityfs
+        0x63677270, // cgroup2
+        0x27e0eb, // cgroup
+        0x62656570, // configfs
+        0xde5e81e4, // efivarfs
+    };
+    struct statfs fs = {};
+    return st.st_size == 0 && ::fstatfs(fd, &fs) == 0
+            && std::find(std::begin(Kinds), std::end(Kinds), fs.f_type) != std::end(Kinds);
+}
 
 } // namespace
 
@@ -55,6 +78,12 @@ struct InputFile::Handle
     // Where descriptors run short, nothing is kept open between inputs and
     // each is opened by its whole path with one descriptor.
     bool lean = false;
+    // A file is read no further than the size it had when it was opened,
+    // so that no file that grows as it is read (the output itself, under
+    // a name no check could tell) keeps a build going; -1 for a file whose
+    // size says nothing.
+    qint64 bound = -1;
+    qint64 position = 0;
 };
 
 void InputFile::Handle::becomeLean()
@@ -212,6 +241,8 @@ bool InputFile::open(const QString &path)
         return fail(errno == 0 ? notRegularFile() : qt_error_string(errno));
     }
     m_size = st.st_size;
+    m_handle->bound = sizeSaysNothing(m_handle->fd, st) ? -1 : qint64(st.st_size);
+    m_handle->position = 0;
     m_device = quint64(st.st_dev);
     m_inode = quint64(st.st_ino);
     m_identified = true;
@@ -237,6 +268,10 @@ void InputFile::close()
 
 qint64 InputFile::read(char *data, qint64 maxSize)
 {
+    if (m_handle->bound >= 0)
+        maxSize = qMin(maxSize, m_handle->bound - m_handle->position);
+    if (maxSize <= 0)
+        return 0;
     ssize_t n = 0;
     do {
         n = ::read(m_handle->fd, data, size_t(maxSize));
@@ -244,6 +279,8 @@ qint64 InputFile::read(char *data, qint64 maxSize)
     if (n < 0) {
         m_machineFault = isMachineFault(errno);
         m_error = qt_error_string(errno);
+    } else {
+        m_handle->position += n;
     }
     return n;
 }
@@ -251,7 +288,10 @@ qint64 InputFile::read(char *data, qint64 maxSize)
 // NOLINTNEXTLINE(readability-make-member-function-const): it moves the read position
 bool InputFile::seek(qint64 offset)
 {
-    return ::lseek(m_handle->fd, off_t(offset), SEEK_SET) == off_t(offset);
+    if (::lseek(m_handle->fd, off_t(offset), SEEK_SET) != off_t(offset))
+        return false;
+    m_handle->position = offset;
+    return true;
 }
 
 int InputFile::handle() const

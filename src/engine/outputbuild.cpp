@@ -5,6 +5,7 @@
 // The build's checks, its order and its write loop.
 #include "outputbuild.h"
 
+#include "buildstops.h"
 #include "filenames.h"
 #include "outputtarget.h"
 #include "outputwriter.h"
@@ -15,6 +16,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -105,8 +109,11 @@ OutputBuild::Outcome OutputBuild::checkTarget()
     return Outcome::Written;
 }
 
+// A stop asked for during the build cancels it; the program then ends as
+// the stop asked, once the earlier output is back (stops outlives target).
 OutputBuild::Outcome OutputBuild::write(const Progress &progress)
 {
+    const BuildStops stops;
     OutputTarget target;
     switch (target.open(m_options.folder, m_name, m_paths)) {
     case OutputTarget::Result::Listed:
@@ -117,6 +124,23 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
         break;
     }
 
+    // Whatever can fail before the first byte fails while the output is
+    // still as it was.
+    std::optional<OutputWriter> made;
+    try {
+        made.emplace(target.device());
+    } catch (const std::bad_alloc &) {
+        target.cancel();
+        return fail(Outcome::WriteFailed, qt_error_string(ENOMEM));
+    }
+    if (BuildStops::requested() || !target.start()) {
+        const QString error =
+                BuildStops::requested() ? BuildStops::stopped() : target.errorString();
+        target.cancel();
+        return fail(Outcome::WriteFailed, error);
+    }
+    OutputWriter &writer = *made;
+
     const int total = count();
     const auto tell = [&](int done) {
         if (progress)
@@ -124,7 +148,6 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     };
     tell(0);
 
-    OutputWriter writer(target.device());
     // An input that turns out to be the file written over is recognised as
     // it is opened, whatever spelling led to it.
     quint64 device = 0;
@@ -134,21 +157,28 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     QElapsedTimer sinceTold;
     sinceTold.start();
     bool written = true;
-    for (int i = 0; i < total && written; ++i) {
-        written = writer.writeRecord(m_paths.at(i), m_options.withHeaders);
-        if (written && (i + 1 == total || sinceTold.hasExpired(ProgressInterval))) {
-            tell(i + 1);
-            sinceTold.restart();
+    QString error;
+    try {
+        for (int i = 0; i < total && written; ++i) {
+            written = !BuildStops::requested()
+                    && writer.writeRecord(m_paths.at(i), m_options.withHeaders);
+            if (written && (i + 1 == total || sinceTold.hasExpired(ProgressInterval))) {
+                tell(i + 1);
+                sinceTold.restart();
+            }
         }
+        written = written && !BuildStops::requested() && writer.finish();
+        error = BuildStops::requested() ? BuildStops::stopped() : writer.errorString();
+    } catch (const std::bad_alloc &) {
+        written = false;
+        error = qt_error_string(ENOMEM);
     }
-    written = written && writer.finish();
     if (!written) {
         target.cancel();
         if (writer.inputWasRefused())
             return Outcome::OutputListed;
-        QString error = writer.errorString();
         if (!target.earlierOutputKept())
-            error += u'\n' + OutputTarget::earlierOutputLost();
+            error += u'\n' + target.earlierOutputNote();
         return fail(Outcome::WriteFailed, error);
     }
     if (!target.commit())

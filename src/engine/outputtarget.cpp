@@ -36,3 +36,33 @@ QString OutputTarget::earlierOutputLost()
             "MainWindow",
             "The output was written in place, and the earlier output could not be kept.");
 }
+
+QString OutputTarget::notCarried()
+{
+    return QCoreApplication::translate(
+            "MainWindow",
+            "The output's owner, group or access list cannot be given to a new file, and the "
+            "output cannot be written in place either, so it was left as it was.");
+}
+
+QString OutputTarget::earlierUnreadable()
+{
+    return QCoreApplication::translate(
+            "MainWindow",
+            "The earlier output cannot be read, so it cannot be copied aside before it is "
+            "written over; it was left as it was.");
+}
+
+#ifdef Q_OS_WIN
+// Windows cuts nothing short before the output is opened, and keeps no copy
+// that outlives the program.
+bool OutputTarget::start()
+{
+    return true;
+}
+
+QString OutputTarget::earlierOutputNote() const
+{
+    return earlierOutputLost();
+}
+#endif

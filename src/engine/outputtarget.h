@@ -28,8 +28,12 @@ QT_END_NAMESPACE
 // more than one name, an owner or ACL the builder may not give, a folder
 // that refuses a new file or a rename) the output is written in place: it
 // is opened without being cut short, compared with every listed path, its
-// bytes copied aside, and cut short only when none of them is the output;
-// a failure puts the copy back. In a shared sticky folder (like /tmp) a
+// bytes copied into a file that outlives the program (EarlierCopy), and
+// cut short only once that copy is on the disk, none of the listed paths
+// is the output and the writer is ready (start()); a failure puts the
+// copy back. Where no copy can be made, or the owner, group or ACL can be
+// neither carried over nor kept by writing in place, the build fails and
+// the output is untouched. In a shared sticky folder (like /tmp) a
 // link or an output that another user put there is refused, as the kernel
 // refuses them.
 // Unix and Windows each have their own half (outputtarget_unix.cpp,
@@ -52,7 +56,13 @@ public:
     // Listed: one of listed is the file that would be written over.
     Result open(const QString &folder, const QString &name, const QStringList &listed);
 
-    // The open output, ready for writing from its start.
+    // Cuts an output written in place short, once everything that could
+    // fail before its first byte is written has been done (the writer
+    // made). Until then the output is as it was. False, with
+    // errorString(), where it could not be cut.
+    bool start();
+
+    // The open output, ready for writing from its start once started.
     QFileDevice *device() const;
 
     // The path of the file written over, as the system reaches it: in the
@@ -79,12 +89,16 @@ public:
 
     QString errorString() const { return m_error; }
 
-    // What a failed in-place write adds to its reason.
+    // What a failed in-place write adds to its reason: where the earlier
+    // bytes are, if they are anywhere.
+    QString earlierOutputNote() const;
     static QString earlierOutputLost();
 
 private:
     Result fail(const QString &error);
     static QString notRegularFile();
+    static QString notCarried();
+    static QString earlierUnreadable();
 
     struct Platform;
     std::unique_ptr<Platform> m_platform;

@@ -5,6 +5,7 @@
 // Writing the records of a build into the output.
 #include "outputwriter.h"
 
+#include "buildstops.h"
 #include "outputwriter_p.h"
 
 #include <QCoreApplication>
@@ -157,6 +158,11 @@ bool OutputWriter::failed()
 bool OutputWriter::copyByChunks(InputFile &input, Copy &copy)
 {
     while (!copy.readFailed) {
+        // A stop is heard between chunks, however large the input.
+        if (BuildStops::requested()) {
+            m_error = BuildStops::stopped();
+            return false;
+        }
         const qsizetype start = m_pending.size();
         m_pending.resize(start + ChunkSize);
         const qint64 n = input.read(m_pending.data() + start, ChunkSize);

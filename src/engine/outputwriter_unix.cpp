@@ -4,6 +4,7 @@
 
 // What the output writer asks of Unix: identity and the kernel copy.
 #include "outputwriter.h"
+#include "buildstops.h"
 #include "outputwriter_p.h"
 
 #include <QFileDevice>
@@ -60,10 +61,14 @@ bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
         return false;
     loff_t inOffset = 0;
     loff_t outOffset = m_output->pos();
-    for (;;) {
+    // No further than the size the input had when it was opened.
+    while (inOffset < input.size()) {
         const ssize_t n =
-                ::copy_file_range(input.handle(), &inOffset, out, &outOffset, 64 * ChunkSize, 0);
-        if (n > 0 || (n < 0 && errno == EINTR))
+                ::copy_file_range(input.handle(), &inOffset, out, &outOffset,
+                                  size_t(qMin(64 * ChunkSize, input.size() - inOffset)), 0);
+        // A stop is heard between chunks; the chunked loop that goes on
+        // from here ends the copy.
+        if ((n > 0 || (n < 0 && errno == EINTR)) && !BuildStops::requested())
             continue;
         break;
     }

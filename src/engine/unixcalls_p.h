@@ -6,6 +6,10 @@
 #ifndef UNIXCALLS_P_H
 #define UNIXCALLS_P_H
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,6 +32,38 @@ inline void closeAndForget(int &fd)
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+}
+
+inline QByteArray procName(int fd)
+{
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+
+// The text of a link, however long; empty where it cannot be read.
+inline QByteArray readLink(int folder, const char *name)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlinkat(folder, name, target.data(), size_t(target.size()));
+        if (n < 0)
+            return {};
+        if (n < target.size()) {
+            target.resize(n);
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// The real path of a folder's descriptor with a name in it, for messages.
+inline QString pathIn(int folder, const QByteArray &leaf)
+{
+    QByteArray real = readLink(AT_FDCWD, procName(folder).constData());
+    if (!real.startsWith('/'))
+        return QFile::decodeName(leaf);
+    if (!real.endsWith('/'))
+        real += '/';
+    return QFile::decodeName(real + leaf);
 }
 
 } // namespace UnixCalls

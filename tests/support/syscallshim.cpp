@@ -22,6 +22,7 @@ struct State
     QByteArray leaf;
     std::function<void()> afterLook;
     std::function<void()> afterCopy;
+    QByteArray copyLeaf;
     std::function<void(int)> afterCreate;
     std::function<void()> beforeRename;
     QByteArray failingLeaf;
@@ -46,6 +47,16 @@ bool hasLeaf(const char *path, const QByteArray &leaf)
 {
     const char *slash = std::strrchr(path, '/');
     return leaf == QByteArrayView(slash ? slash + 1 : path);
+}
+
+// Where a descriptor leads, as /proc tells.
+QByteArray linkOf(int fd)
+{
+    char target[4096] = {};
+    QByteArray name("/proc/self/fd/");
+    name += QByteArray::number(fd);
+    const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+    return n > 0 ? QByteArray(target, n) : QByteArray();
 }
 
 void looked(const char *path)
@@ -119,11 +130,12 @@ void SyscallShim::afterFirstLook(const QByteArray &leaf, std::function<void()> a
     s.watching = true;
 }
 
-void SyscallShim::afterKernelCopy(std::function<void()> action)
+void SyscallShim::afterKernelCopy(std::function<void()> action, const QByteArray &leaf)
 {
     State &s = state();
     const std::lock_guard lock(s.mutex);
     s.afterCopy = std::move(action);
+    s.copyLeaf = leaf;
     s.watching = true;
 }
 
@@ -164,6 +176,7 @@ void SyscallShim::reset()
     s.watching = false;
     s.afterLook = {};
     s.afterCopy = {};
+    s.copyLeaf.clear();
     s.afterCreate = {};
     s.beforeRename = {};
     s.failingLeaf.clear();
@@ -230,7 +243,8 @@ ssize_t copy_file_range(int in, off64_t *inOffset, int out, off64_t *outOffset, 
         std::function<void()> action;
         {
             const std::lock_guard lock(s.mutex);
-            action = std::exchange(s.afterCopy, {});
+            if (s.copyLeaf.isEmpty() || hasLeaf(linkOf(out).constData(), s.copyLeaf))
+                action = std::exchange(s.afterCopy, {});
         }
         if (action) {
             const int saved = errno;

@@ -21,8 +21,9 @@ namespace SyscallShim {
 void afterFirstLook(const QByteArray &leaf, std::function<void()> action);
 
 // Runs action once, right after the first copy_file_range that copied
-// anything.
-void afterKernelCopy(std::function<void()> action);
+// anything; where leaf is given, anything into a file whose last name is
+// leaf.
+void afterKernelCopy(std::function<void()> action, const QByteArray &leaf = {});
 
 // Runs action once, right after the first open that made a file (named or
 // unnamed), with its descriptor.
