@@ -418,11 +418,10 @@ void tst_FileList::listedAnswerFollowsEveryChange_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("change");
 
-    for (const char *change : { "move runs", "move by one sort", "move one by one",
-                                "remove a few", "remove by one sort", "remove all but one",
-                                "remove all", "clear",
-                                "edit by hand", "take and put back", "delete by hand",
-                                "remove then move" })
+    for (const char *change :
+         { "move runs", "move by one sort", "move one by one", "remove a few", "remove by one sort",
+           "remove all but one", "remove all", "clear", "edit by hand", "take and put back",
+           "delete by hand", "remove then move" })
         QTest::newRow(change) << (qstrcmp(change, "remove by one sort") == 0 ? 6000 : 40)
                               << QString::fromLatin1(change);
 }

@@ -90,6 +90,26 @@ const Message spanishCatalogue[] = {
       "%1 pertenece a otro usuario y está en una carpeta compartida, así que no se sobrescribe." },
     { "%1 is a link to a file a program holds open, so it is not followed.",
       "%1 es un enlace a un archivo que un programa tiene abierto, así que no se sigue." },
+    { "The output was written in place, and its earlier bytes are kept in %1.",
+      "La salida se escribió en su lugar, y sus bytes anteriores se conservan en %1." },
+    { "The earlier output could not be copied aside before it is written over (%1), so it was "
+      "left as it was.",
+      "No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó "
+      "como estaba." },
+    { "The earlier output cannot be read, so it cannot be copied aside before it is written "
+      "over; it was left as it was.",
+      "La salida anterior no se puede leer, así que no se puede copiar aparte antes de "
+      "sobrescribirla; se dejó como estaba." },
+    { "The output's owner, group or access list cannot be given to a new file, and the output "
+      "cannot be written in place either, so it was left as it was.",
+      "El propietario, el grupo o la lista de acceso de la salida no se pueden dar a un archivo "
+      "nuevo, y tampoco se puede escribir la salida en su lugar, así que se dejó como estaba." },
+    { "%1 has more than one name and is in a shared folder, where it can only be written in "
+      "place, so it is not written over.",
+      "%1 tiene más de un nombre y está en una carpeta compartida, donde solo se podría escribir "
+      "en su lugar, así que no se sobrescribe." },
+    { "The program was asked to stop, so the build was cancelled.",
+      "Se pidió al programa que terminara, así que se canceló la generación." },
     { "The system ran out of resources while reading %1: %2",
       "El sistema se quedó sin recursos al leer %1: %2" },
     { "%1 is not a folder on a drive or a network share: the system reads it as a device, or as "

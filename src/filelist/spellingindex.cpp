@@ -154,8 +154,8 @@ bool SpellingIndex::remove(Row row, quint32 hash)
     qsizetype gap = slot;
     for (qsizetype next = (gap + 1) & m_mask; m_rows.at(next); next = (next + 1) & m_mask) {
         const qsizetype home = m_hashes.at(next) & m_mask;
-        const bool reachesGap = gap <= next ? (home <= gap || home > next)
-                                            : (home <= gap && home > next);
+        const bool reachesGap =
+                gap <= next ? (home <= gap || home > next) : (home <= gap && home > next);
         if (reachesGap) {
             m_rows[gap] = m_rows.at(next);
             m_hashes[gap] = m_hashes.at(next);
