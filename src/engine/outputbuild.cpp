@@ -27,12 +27,18 @@ constexpr qint64 ProgressInterval = 40; // ms
 // Whether the list holds the output path as typed, spelt as the list spells
 // its paths (an output listed and deleted since has no other name). On Unix
 // a spelling that cleaning would change is left to the output target, which
-// asks the system: after a link, ".." leads elsewhere than the text says.
-bool outputListedAsIs(const QString &typed, const QStringList &paths)
+// asks the system: after a link, ".." leads elsewhere than the text says. On
+// Windows the folder is read as the target reads it, and the name joined.
+bool outputListedAsIs(const QString &folder, const QString &name, const QStringList &paths)
 {
 #ifdef Q_OS_WIN
-    const QString absolute = QDir::cleanPath(QFileInfo(typed).absoluteFilePath());
+    const QString full = FileNames::fullPathName(folder.isEmpty() ? u"."_s : folder);
+    if (full.isEmpty())
+        return false;
+    const QString absolute =
+            FileNames::spellingOf(full + (full.endsWith(u'\\') ? QString() : u"\\"_s) + name);
 #else
+    const QString typed = folder.isEmpty() ? name : folder + u'/' + name;
     const QString absolute =
             QDir::isAbsolutePath(typed) ? typed : QDir::currentPath() + u'/' + typed;
     if (!FileNames::isCleanAbsolute(absolute))
@@ -99,8 +105,7 @@ OutputBuild::Outcome OutputBuild::checkTarget()
 
     m_name = name;
     m_outputPath = folder.filePath(name);
-    const QString typed = m_options.folder.isEmpty() ? name : m_options.folder + u'/' + name;
-    if (outputListedAsIs(typed, m_paths))
+    if (outputListedAsIs(m_options.folder, name, m_paths))
         return Outcome::OutputListed;
     return Outcome::Written;
 }
@@ -116,6 +121,10 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     case OutputTarget::Result::Opened:
         break;
     }
+#ifdef Q_OS_WIN
+    // The file the system writes, named as it reads the folder.
+    m_outputPath = target.resolvedPath();
+#endif
 
     const int total = count();
     const auto tell = [&](int done) {
