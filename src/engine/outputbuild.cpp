@@ -122,8 +122,12 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
         break;
     }
 #ifdef Q_OS_WIN
-    // The file the system writes, named as it reads the folder.
-    m_outputPath = target.resolvedPath();
+    // The path as typed, unless Windows reads it as another file than the
+    // one written ("v2.." joined to a name is read as "v2."): then the
+    // written file's own spelling.
+    if (FileNames::absolutePath(m_outputPath).compare(target.resolvedPath(), Qt::CaseInsensitive)
+        != 0)
+        m_outputPath = target.resolvedPath();
 #endif
 
     const int total = count();
