@@ -26,7 +26,10 @@
 #include <QtTest>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
+
+#include <optional>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -126,6 +129,8 @@ private slots:
     void unnameablePathsNotListed();
 #ifdef Q_OS_WIN
     void prefixedPathsNeverInTheWorkingFolder();
+    void addedPathIsTheFileWindowsOpens_data();
+    void addedPathIsTheFileWindowsOpens();
 #endif
     void hostileStringsAsQtSeesThem_data();
     void hostileStringsAsQtSeesThem();
@@ -182,6 +187,9 @@ void tst_FileList::initTestCase()
     QVERIFY(TestHelpers::writeLiteralFile(path(u"sub /a.txt"_s), "sub space"));
     QVERIFY(TestHelpers::writeFile(path(u"v2/a.txt"_s), "v2"));
     QVERIFY(TestHelpers::writeLiteralFile(path(u"v2./a.txt"_s), "v2 dot"));
+    // A name and its namesake with a space at the end (NTFS holds both).
+    QVERIFY(TestHelpers::writeFile(path(u"twins/x.txt"_s), "x"));
+    QVERIFY(TestHelpers::writeLiteralFile(path(u"twins/x.txt "_s), "x space"));
 #endif
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
@@ -555,6 +563,77 @@ void tst_FileList::prefixedPathsNeverInTheWorkingFolder()
     const QStringList listed = rows(&list);
     QVERIFY2(listed.isEmpty() || listed == QStringList { path(u"a.txt"_s) },
              qPrintable(listed.join(u", "_s)));
+}
+#endif
+
+#ifdef Q_OS_WIN
+namespace {
+
+struct Identity
+{
+    quint64 device = 0;
+    quint64 index = 0;
+    bool operator==(const Identity &other) const
+    {
+        return device == other.device && index == other.index;
+    }
+};
+
+std::optional<Identity> identityOf(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info))
+        return std::nullopt;
+    return Identity { info.dwVolumeSerialNumber,
+                      (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
+}
+
+} // namespace
+
+void tst_FileList::addedPathIsTheFileWindowsOpens_data()
+{
+    QTest::addColumn<QString>("text"); // as handed over; <T> is the test folder
+    QTest::addColumn<bool>("listed"); // whether a row must come of it
+
+    QTest::newRow("a name ending in a space beside its namesake")
+            << u"<T>\\twins\\x.txt "_s << true;
+    QTest::newRow("the namesake itself") << u"<T>\\twins\\x.txt"_s << true;
+    QTest::newRow("a literal name ending in a space") << u"\\\\?\\<T>\\twins\\x.txt "_s << false;
+    QTest::newRow("a folder ending in two dots, then ..") << u"<T>\\v2..\\x\\..\\a.txt"_s << true;
+    QTest::newRow("a folder ending in a space, then ..") << u"<T>\\sub \\x\\..\\a.txt"_s << true;
+    QTest::newRow("a folder ending in one dot") << u"<T>\\v2.\\a.txt"_s << true;
+    QTest::newRow("a literal folder ending in a dot") << u"\\\\?\\<T>\\v2.\\a.txt"_s << true;
+    QTest::newRow("a literal folder ending in a space") << u"\\\\?\\<T>\\sub \\a.txt"_s << true;
+    QTest::newRow("the device form, a folder ending in two dots")
+            << u"\\\\.\\<T>\\v2..\\a.txt"_s << true;
+}
+
+// The row an added text makes is the file CreateFileW opens for that text,
+// as the build opens the row: never its namesake, and nothing where the
+// system opens no file.
+void tst_FileList::addedPathIsTheFileWindowsOpens()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, listed);
+
+    text.replace(u"<T>"_s, QDir::toNativeSeparators(m_dir.path()));
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(text.utf16()), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    const std::optional<Identity> opened = identityOf(h);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    QVERIFY(opened.has_value());
+
+    FileListWidget list;
+    addFilesToList(&list, { text });
+    const QStringList added = rows(&list);
+    QCOMPARE(added.size(), listed ? 1 : 0);
+    if (!listed)
+        return;
+    QFile row(added.first());
+    QVERIFY2(row.open(QIODevice::ReadOnly), qPrintable(added.first()));
+    QCOMPARE(identityOf(HANDLE(_get_osfhandle(row.handle()))), opened);
 }
 #endif
 

@@ -118,6 +118,9 @@ const Message spanishCatalogue[] = {
       "como un dispositivo o como un volumen sin letra de unidad ni carpeta." },
     { "The file name is too long: at most %1 characters are possible here.",
       "El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres." },
+    { "The earlier output could not be copied aside before it was written over: it is left as "
+      "it was.",
+      "No se pudo copiar aparte la salida anterior antes de sobrescribirla: se deja como estaba." },
     { "Filename must not end with a dot: Windows would leave the dot out.",
       "El nombre de archivo no debe terminar en punto: Windows omitiría el punto." },
     // Accessible names of the browser, the list and the progress bar.

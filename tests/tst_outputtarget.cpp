@@ -46,10 +46,13 @@
 #include "filenames.h"
 
 #include <aclapi.h>
+#include <objbase.h>
 #include <sddl.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #endif
 
@@ -282,6 +285,10 @@ private slots:
     void outputWithTwoNamesWrittenInPlace();
     void killedBuildLeavesNothingBehind_data();
     void killedBuildLeavesNothingBehind();
+    void outputFolderIsTheOneWindowsOpens_data();
+    void outputFolderIsTheOneWindowsOpens();
+    void shortcutOutputWrittenAsItself_data();
+    void shortcutOutputWrittenAsItself();
 #endif
 
 private:
@@ -1884,7 +1891,9 @@ void tst_OutputTarget::outputWithTwoNamesWrittenInPlace()
 
 // A build killed after its last input, before the new output takes the
 // old one's place: the system deletes what it wrote, and the old output
-// stays. Written in place, the copy of the earlier bytes is gone as well.
+// stays. Written in place, the earlier bytes outlive the build in a copy
+// beside the output that only the builder may open, and a later build
+// neither trips over that copy nor removes it.
 void tst_OutputTarget::killedBuildLeavesNothingBehind_data()
 {
     QTest::addColumn<bool>("twoNames");
@@ -1896,12 +1905,14 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
 {
     QFETCH(bool, twoNames);
     const QString output = at(u"o.txt"_s);
+    const QString copy = at(u".o.txt.tessaro-earlier"_s);
     QVERIFY(writeFile(output, "old output\n"));
     QStringList left { u"in.txt"_s, u"o.txt"_s, u"o.txt.ready"_s };
     if (twoNames) {
         if (!makeSecondName(output, at(u"second.txt"_s)))
             QSKIP("this file system has no hard links");
         left.append(u"second.txt"_s);
+        left.append(u".o.txt.tessaro-earlier"_s);
     }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1920,15 +1931,193 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
     // The written file, or the copy of the earlier bytes, is there while
     // the child lives.
     const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files.size(), left.size() + 1);
+    QCOMPARE(files.size(), twoNames ? left.size() : left.size() + 1);
 
     child.kill();
     QVERIFY(child.waitForFinished());
-    if (!twoNames)
-        QCOMPARE(readFile(output), QByteArray("old output\n"));
     left.sort(Qt::CaseInsensitive);
     QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), left,
                               10000);
+    if (!twoNames) {
+        QCOMPARE(readFile(output), QByteArray("old output\n"));
+        return;
+    }
+    QCOMPARE(readFile(copy), QByteArray("old output\n"));
+    // Where the file system keeps access lists, the builder alone is in it.
+    const QString probe = at(u"probe.txt"_s);
+    QVERIFY(writeFile(probe, "probe\n"));
+    const bool accessKept = setAccessList(probe, u"D:P(A;;FA;;;OW)(A;;FR;;;BU)"_s)
+            && accessList(probe).contains(u"(A;;FR;;;BU)"_s);
+    QVERIFY(QFile::remove(probe));
+    const QString access = accessList(copy);
+    if (accessKept)
+        QVERIFY2(access.startsWith(u"D:P(A;;FA;;;"_s) && access.count(u'(') == 1,
+                 qPrintable(access));
+
+    OutputBuild later({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
+    QCOMPARE(later.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(output), QByteArray("new\n\n"));
+    QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("new\n\n"));
+    QCOMPARE(readFile(copy), QByteArray("old output\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), left);
+}
+#endif
+
+#ifdef Q_OS_WIN
+namespace {
+
+struct Identity
+{
+    quint64 device = 0;
+    quint64 index = 0;
+    bool operator==(const Identity &other) const
+    {
+        return device == other.device && index == other.index;
+    }
+};
+
+// The file or folder CreateFileW opens for a text, as a program handed
+// that text would; nothing where it opens none.
+std::optional<Identity> openedBy(const QString &text)
+{
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(text.utf16()), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!known)
+        return std::nullopt;
+    return Identity { info.dwVolumeSerialNumber,
+                      (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
+}
+
+// A path in Qt's form, every name as it is written.
+std::optional<Identity> literally(const QString &path)
+{
+    return openedBy(u"\\\\?\\"_s + QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+void tst_OutputTarget::outputFolderIsTheOneWindowsOpens_data()
+{
+    QTest::addColumn<QString>("text"); // the folder as typed; <T> is the test folder
+
+    QTest::newRow("a folder ending in a space, then ..") << u"<T>\\sub \\x\\.."_s;
+    QTest::newRow("a folder ending in two dots, then ..") << u"<T>\\v2..\\x\\.."_s;
+    QTest::newRow("a literal folder ending in a dot") << u"\\\\?\\<T>\\v2."_s;
+    QTest::newRow("a literal folder ending in a space") << u"\\\\?\\<T>\\sub "_s;
+    QTest::newRow("a literal .., which names nothing") << u"\\\\?\\<T>\\sub \\x\\.."_s;
+    QTest::newRow("a last name ending in a space") << u"<T>\\sub "_s;
+    QTest::newRow("a last name ending in a dot") << u"<T>\\v2."_s;
+    QTest::newRow("a space, then a separator") << u"<T>\\sub \\"_s;
+    QTest::newRow("two dots, then a separator") << u"<T>\\v2..\\"_s;
+    QTest::newRow("the device form") << u"\\\\.\\<T>\\v2..\\x\\.."_s;
+}
+
+// Whatever the folder's text, the output goes into the folder CreateFileW
+// opens for that text, no other folder gets it, and the path the build
+// names for it opens that same file.
+void tst_OutputTarget::outputFolderIsTheOneWindowsOpens()
+{
+    QFETCH(QString, text);
+
+    const QStringList folders { u"sub"_s, u"sub "_s, u"v2"_s, u"v2."_s };
+    for (const QString &folder : folders)
+        QVERIFY(TestHelpers::writeLiteralFile(at(folder + u"/keep"_s), "keep\n"));
+    text.replace(u"<T>"_s, QDir::toNativeSeparators(m_dir->path()));
+    const std::optional<Identity> opened = openedBy(text);
+
+    OutputBuild build({ at(u"in.txt"_s) }, { text, u"out.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    if (!opened) {
+        QVERIFY(outcome != OutputBuild::Outcome::Written);
+        for (const QString &folder : folders)
+            QVERIFY(!TestHelpers::literalExists(at(folder + u"/out.txt"_s)));
+        return;
+    }
+    QCOMPARE(outcome, OutputBuild::Outcome::Written);
+    QString written;
+    for (const QString &folder : folders) {
+        const QString out = at(folder + u"/out.txt"_s);
+        if (literally(at(folder)) == opened) {
+            QCOMPARE(TestHelpers::readLiteralFile(out), QByteArray("new\n\n"));
+            written = out;
+        } else {
+            QVERIFY2(!TestHelpers::literalExists(out), qPrintable(folder));
+        }
+    }
+    QVERIFY(!written.isEmpty());
+    QVERIFY(literally(written).has_value());
+    QCOMPARE(openedBy(QDir::toNativeSeparators(build.outputPath())), literally(written));
+}
+
+namespace {
+
+// A shortcut as the shell makes it.
+bool makeShortcut(const QString &at, const QString &target)
+{
+    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const auto uninitialise = qScopeGuard([&] {
+        if (SUCCEEDED(initialised))
+            CoUninitialize();
+    });
+    IShellLinkW *link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void **>(&link))))
+        return false;
+    const auto release = qScopeGuard([&] { link->Release(); });
+    IPersistFile *file = nullptr;
+    if (FAILED(link->SetPath(
+                reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16())))
+        || FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))))
+        return false;
+    const bool saved = SUCCEEDED(file->Save(
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(at).utf16()), TRUE));
+    file->Release();
+    return saved;
+}
+
+} // namespace
+
+void tst_OutputTarget::shortcutOutputWrittenAsItself_data()
+{
+    QTest::addColumn<bool>("shortcutListed"); // else its target is
+    QTest::newRow("its target listed") << false;
+    QTest::newRow("the shortcut listed") << true;
+}
+
+// Windows opens a shortcut as the file it is: an output named out.lnk is
+// that file, its target stays as it was, and where out.lnk itself is
+// listed the build is refused.
+void tst_OutputTarget::shortcutOutputWrittenAsItself()
+{
+    QFETCH(bool, shortcutListed);
+    const QString target = at(u"elsewhere/target.txt"_s);
+    const QString shortcut = at(u"out.lnk"_s);
+    QVERIFY(writeFile(target, "target\n"));
+    if (!makeShortcut(shortcut, target))
+        QSKIP("the shell makes no shortcuts here");
+    // Qt reads a shortcut as a link: the bytes are read as Windows opens it.
+    const QByteArray earlier = TestHelpers::readLiteralFile(shortcut);
+
+    OutputBuild build({ at(u"in.txt"_s), shortcutListed ? shortcut : target },
+                      { m_dir->path(), u"out.lnk"_s, false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    QCOMPARE(readFile(target), QByteArray("target\n"));
+    if (shortcutListed) {
+        QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
+        QCOMPARE(TestHelpers::readLiteralFile(shortcut), earlier);
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(TestHelpers::readLiteralFile(shortcut), QByteArray("new\n\ntarget\n\n"));
+    }
+    QCOMPARE(openedBy(QDir::toNativeSeparators(build.outputPath())), literally(shortcut));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, u"out.lnk"_s }));
 }
 #endif
 

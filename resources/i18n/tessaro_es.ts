@@ -178,6 +178,10 @@
         <translation>El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres.</translation>
     </message>
     <message>
+        <source>The earlier output could not be copied aside before it was written over: it is left as it was.</source>
+        <translation>No se pudo copiar aparte la salida anterior antes de sobrescribirla: se deja como estaba.</translation>
+    </message>
+    <message>
         <source>%1 is a link that another user made in a shared folder, so it is not followed.</source>
         <translation>%1 es un enlace que otro usuario creó en una carpeta compartida, así que no se sigue.</translation>
     </message>

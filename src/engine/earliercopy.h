@@ -9,6 +9,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QFileDevice;
+QT_END_NAMESPACE
+
 // A copy of the earlier output, made before the output is cut short, in a
 // file of its own that outlives the program: whatever ends a build (a stop,
 // a kill, a power cut), the earlier bytes are on the disk under a name that
@@ -16,42 +22,59 @@
 // where its folder takes a new file, else under the same name in the
 // temporary folder; "-2", "-3" and so on are added while a copy an earlier
 // build left is there, which is never removed but by its owner. Readable
-// by the builder alone, holes kept as holes, and flushed to the disk
-// before keep() returns. Removed once the new output is complete, or once
-// the earlier bytes are back.
+// by the builder alone and flushed to the disk before keep() returns (on
+// Linux holes are kept as holes). Removed once the new output is complete,
+// or once the earlier bytes are back.
 class EarlierCopy
 {
 public:
-    EarlierCopy() = default;
+    EarlierCopy();
     EarlierCopy(const EarlierCopy &) = delete;
     EarlierCopy &operator=(const EarlierCopy &) = delete;
     ~EarlierCopy(); // the file stays where it was made unless removed
 
+#ifdef Q_OS_WIN
+    // Copies every byte of output, open for reading, into a new copy and
+    // puts them on the disk; outputPath is the output's literal path.
+    // False, with nothing left behind, where no whole copy could be made.
+    bool keep(QFileDevice &output, const QString &outputPath);
+    // Writes the kept bytes over output again and puts them on the disk.
+    bool putBack(QFileDevice &output);
+
+    // The name a copy of the output named name takes first.
+    static QString fileName(const QString &name);
+#else
     // Copies the bytes of output (open for reading), named leaf in folder;
     // straight into the temporary folder where a file made beside it could
     // not be removed again (an append-only folder). False, with
     // errorString(), where no complete copy could be made anywhere; nothing
     // is then left.
     bool keep(int folder, const QByteArray &leaf, int output, bool besideRemovable = true);
-    bool isKept() const { return m_fd >= 0; }
-
     // The earlier bytes into output again, from its start, flushed.
     bool putBack(int output) const;
+    QString errorString() const { return m_error; }
+#endif
+
+    bool isKept() const;
     // Once the earlier bytes are needed no more.
     void remove();
 
     // Where the copy is, for messages.
     QString path() const { return m_path; }
-    QString errorString() const { return m_error; }
 
 private:
+#ifdef Q_OS_WIN
+    struct Platform;
+    std::unique_ptr<Platform> m_platform;
+#else
     bool keepIn(int folder, const QByteArray &leaf, int output, qint64 size);
 
     int m_folder = -1;
     int m_fd = -1;
     QByteArray m_name;
-    QString m_path;
     QString m_error;
+#endif
+    QString m_path;
 };
 
 #endif // EARLIERCOPY_H

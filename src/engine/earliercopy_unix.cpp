@@ -145,6 +145,13 @@ private:
 
 } // namespace
 
+EarlierCopy::EarlierCopy() = default;
+
+bool EarlierCopy::isKept() const
+{
+    return m_fd >= 0;
+}
+
 EarlierCopy::~EarlierCopy()
 {
     closeAndForget(m_fd);

@@ -31,12 +31,18 @@ constexpr qint64 ProgressInterval = 40; // ms
 // Whether the list holds the output path as typed, spelt as the list spells
 // its paths (an output listed and deleted since has no other name). On Unix
 // a spelling that cleaning would change is left to the output target, which
-// asks the system: after a link, ".." leads elsewhere than the text says.
-bool outputListedAsIs(const QString &typed, const QStringList &paths)
+// asks the system: after a link, ".." leads elsewhere than the text says. On
+// Windows the folder is read as the target reads it, and the name joined.
+bool outputListedAsIs(const QString &folder, const QString &name, const QStringList &paths)
 {
 #ifdef Q_OS_WIN
-    const QString absolute = QDir::cleanPath(QFileInfo(typed).absoluteFilePath());
+    const QString full = FileNames::fullPathName(folder.isEmpty() ? u"."_s : folder);
+    if (full.isEmpty())
+        return false;
+    const QString absolute =
+            FileNames::spellingOf(full + (full.endsWith(u'\\') ? QString() : u"\\"_s) + name);
 #else
+    const QString typed = folder.isEmpty() ? name : folder + u'/' + name;
     const QString absolute =
             QDir::isAbsolutePath(typed) ? typed : QDir::currentPath() + u'/' + typed;
     if (!FileNames::isCleanAbsolute(absolute))
@@ -103,8 +109,7 @@ OutputBuild::Outcome OutputBuild::checkTarget()
 
     m_name = name;
     m_outputPath = folder.filePath(name);
-    const QString typed = m_options.folder.isEmpty() ? name : m_options.folder + u'/' + name;
-    if (outputListedAsIs(typed, m_paths))
+    if (outputListedAsIs(m_options.folder, name, m_paths))
         return Outcome::OutputListed;
     return Outcome::Written;
 }
@@ -123,6 +128,14 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
     case OutputTarget::Result::Opened:
         break;
     }
+#ifdef Q_OS_WIN
+    // The path as typed, unless Windows reads it as another file than the
+    // one written ("v2.." joined to a name is read as "v2."): then the
+    // written file's own spelling.
+    if (FileNames::absolutePath(m_outputPath).compare(target.resolvedPath(), Qt::CaseInsensitive)
+        != 0)
+        m_outputPath = target.resolvedPath();
+#endif
 
     // Whatever can fail before the first byte fails while the output is
     // still as it was.

@@ -53,16 +53,3 @@ QString OutputTarget::earlierUnreadable()
             "written over; it was left as it was.");
 }
 
-#ifdef Q_OS_WIN
-// Windows cuts nothing short before the output is opened, and keeps no copy
-// that outlives the program.
-bool OutputTarget::start()
-{
-    return true;
-}
-
-QString OutputTarget::earlierOutputNote() const
-{
-    return earlierOutputLost();
-}
-#endif

@@ -2,17 +2,17 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The output on Windows, through Qt's save file.
+// The output on Windows, opened by the name the system reads: a new file
+// beside it that takes its name, or the file itself written in place.
 #include "outputtarget.h"
 
+#include "earliercopy.h"
 #include "fileidentity.h"
 #include "filenames.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <aclapi.h>
 #include <fcntl.h>
@@ -23,14 +23,19 @@ using namespace Qt::StringLiterals;
 
 struct OutputTarget::Platform
 {
-    QSaveFile file;
+    // The new bytes: a file beside the output that takes its name on
+    // commit, or the output itself where it is written in place. Both are
+    // opened by their literal names ("\\?\"), so nothing reads the path a
+    // second time, and a shortcut (.lnk) is the file it is.
+    QFile file;
+    std::wstring output;
+    std::wstring temporary; // empty where the output is written in place
     // An output with more than one name (hard links), or one whose folder
     // takes no new file, is written where it is, so that every name sees
-    // the new bytes; its earlier bytes wait in the backup, a file nobody
-    // else may open and the system deletes when it is closed, to be put
-    // back if the build fails.
-    QFile inPlace;
-    QFile backup;
+    // the new bytes; its earlier bytes wait in a copy that outlives the
+    // program until the new output is complete, and are put back if the
+    // build fails.
+    EarlierCopy earlier;
     bool earlierLost = false;
     // What the replaced file showed of itself (hidden, system, not indexed),
     // given back to the file that takes its place.
@@ -42,84 +47,52 @@ struct OutputTarget::Platform
 
     HANDLE handle() const;
     void markForDeletion(bool marked);
-    bool takeAccessOf(const QString &path);
-    bool openBackup(const QString &folder);
-    bool keepEarlier();
-    bool restoreEarlier();
+    bool takeAccessOf(const std::wstring &path);
+    bool openTemporary(const QString &name);
 };
 
 namespace {
 
-constexpr qint64 Chunk = 1024 * 1024;
-
-bool copyAll(QFile &from, QFile &to)
+// Wraps a handle the system gave into the QFile that reads and writes it.
+bool adopt(HANDLE h, QFile &file)
 {
-    if (!from.seek(0))
+    const int fd = _open_osfhandle(intptr_t(h), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
         return false;
-    QByteArray buffer(Chunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = from.read(buffer.data(), Chunk);
-        if (n == 0)
-            return true;
-        if (n < 0 || to.write(buffer.constData(), n) != n)
-            return false;
     }
+    if (file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    _close(fd);
+    return false;
+}
+
+QString lastError()
+{
+    return qt_error_string(int(GetLastError()));
 }
 
 } // namespace
 
-bool OutputTarget::Platform::openBackup(const QString &folder)
+// The new file is made beside the output under its name and seven
+// characters more, shared with nobody but a rename.
+bool OutputTarget::Platform::openTemporary(const QString &name)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QDir(folder).filePath(
-                u".tessaro-%1.tmp"_s.arg(QRandomGenerator::global()->generate(), 8, 16, u'0'));
+        temporary = QString(name
+                            + u".%1"_s.arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
+                                           u'0'))
+                            .toStdWString();
         const HANDLE h = CreateFileW(
-                reinterpret_cast<const wchar_t *>(FileNames::extendedLengthName(name).utf16()),
-                GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            return false;
-        }
-        const int fd = _open_osfhandle(intptr_t(h), _O_RDWR | _O_BINARY);
-        if (fd < 0) {
-            CloseHandle(h);
-            return false;
-        }
-        if (backup.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
-                        QFileDevice::AutoCloseHandle))
-            return true;
-        _close(fd);
-        return false;
+                temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
+                FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            return adopt(h, file);
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
     }
+    temporary.clear();
     return false;
-}
-
-// The earlier bytes go beside the output, or to the temporary folder where
-// its own folder takes no new file.
-bool OutputTarget::Platform::keepEarlier()
-{
-    for (const QString &folder : { QFileInfo(inPlace.fileName()).path(), QDir::tempPath() }) {
-        if (!openBackup(folder))
-            continue;
-        if (copyAll(inPlace, backup) && backup.flush())
-            return true;
-        backup.close();
-        return false;
-    }
-    return false;
-}
-
-bool OutputTarget::Platform::restoreEarlier()
-{
-    if (!backup.isOpen())
-        return false;
-    const bool restored =
-            inPlace.seek(0) && inPlace.resize(0) && copyAll(backup, inPlace) && inPlace.flush();
-    backup.close();
-    return restored;
 }
 
 HANDLE OutputTarget::Platform::handle() const
@@ -142,12 +115,11 @@ void OutputTarget::Platform::markForDeletion(bool marked)
 // The written file gets the access list of the output it replaces, its
 // own entries and whether it takes those of the folder: who could read the
 // output still can, and nobody else.
-bool OutputTarget::Platform::takeAccessOf(const QString &path)
+bool OutputTarget::Platform::takeAccessOf(const std::wstring &path)
 {
-    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                               nullptr, &dacl, nullptr, &descriptor)
         != ERROR_SUCCESS)
         return false;
@@ -155,20 +127,13 @@ bool OutputTarget::Platform::takeAccessOf(const QString &path)
     DWORD revision = 0;
     const bool isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision)
             && (control & SE_DACL_PROTECTED);
-    // Another handle for the access list alone: the written file's own
-    // handle shares nothing and may not change it.
-    const HANDLE access = ReOpenFile(handle(), WRITE_DAC | READ_CONTROL,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-    bool taken = false;
-    if (access != INVALID_HANDLE_VALUE) {
-        taken = SetSecurityInfo(access, SE_FILE_OBJECT,
-                                DACL_SECURITY_INFORMATION
-                                        | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION),
-                                nullptr, nullptr, dacl, nullptr)
-                == ERROR_SUCCESS;
-        CloseHandle(access);
-    }
+    const bool taken =
+            SetSecurityInfo(handle(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION
+                                    | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                            nullptr, nullptr, dacl, nullptr)
+            == ERROR_SUCCESS;
     LocalFree(descriptor);
     return taken;
 }
@@ -184,20 +149,43 @@ OutputTarget::~OutputTarget()
 
 namespace {
 
-// Qt's save file makes its temporary file under the output's name and seven
-// characters more, and a name in the folder may have 255.
+// The new file is made under the output's name and seven characters more,
+// and a name in the folder may have 255.
 constexpr qsizetype LongestName = 255 - 7;
 
-// The folder as Windows reads it, name by name: "\\.\C:\data" and
-// "\\?\C:\data" are C:/data, so the temporary file and the device-name checks
-// work as for the plain spelling, and "sub \deeper" is not "sub\deeper".
+// The folder as Windows reads its text, once: GetFullPathNameW's reading,
+// or behind "\\?\" every name as written. Nothing trims it again, so
+// "sub \x\.." is "sub \" and "\\?\C:\v2." is the folder "v2.".
 QString systemFolder(const QString &folder)
 {
-    QString absolute = QFileInfo(folder.isEmpty() ? u"."_s : folder).absoluteFilePath();
-    // A separator at the end keeps the last name's dots and spaces.
-    if ((folder.endsWith(u'/') || folder.endsWith(u'\\')) && !absolute.endsWith(u'/'))
-        absolute += u'/';
-    return FileNames::systemSpelling(absolute);
+    return FileNames::fullPathName(folder.isEmpty() ? u"."_s : folder);
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder + (folder.endsWith(u'\\') ? QString() : u"\\"_s) + name;
+}
+
+// The names the system keeps for its devices, in any folder and with any
+// extension ("CON .txt", "aux.txt"): behind "\\?\" they would be files
+// that no plain path can reach or remove.
+bool isDeviceName(const QString &name)
+{
+    QStringView base(name);
+    const qsizetype dot = base.indexOf(u'.');
+    if (dot >= 0)
+        base = base.first(dot);
+    while (!base.isEmpty() && base.back() == u' ')
+        base.chop(1);
+    static const QStringList Devices = { u"CON"_s,    u"PRN"_s,     u"AUX"_s,   u"NUL"_s,
+                                         u"CONIN$"_s, u"CONOUT$"_s, u"CLOCK$"_s };
+    if (Devices.contains(base, Qt::CaseInsensitive))
+        return true;
+    // COM1-9 and LPT1-9, and the superscript digits Windows takes too.
+    return base.size() == 4
+            && (base.startsWith(u"COM", Qt::CaseInsensitive)
+                || base.startsWith(u"LPT", Qt::CaseInsensitive))
+            && QStringView(u"123456789\u00b9\u00b2\u00b3").contains(base.at(3));
 }
 
 bool isFolder(const std::wstring &name)
@@ -223,16 +211,37 @@ bool makeFolders(const std::wstring &name)
             && (CreateDirectoryW(name.c_str(), nullptr) || isFolder(name));
 }
 
+// Where a link (a reparse point the system follows) leads; the name itself
+// for any other file. A shortcut (.lnk) is a file of its own to the system.
+std::wstring finalName(HANDLE h, const std::wstring &name)
+{
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetFinalPathNameByHandleW(h, buffer, MAX_PATH, VOLUME_NAME_DOS);
+    if (length == 0)
+        return name;
+    if (length < MAX_PATH)
+        return std::wstring(buffer, length);
+    std::wstring longer(length, L'\0');
+    const DWORD written = GetFinalPathNameByHandleW(h, longer.data(), length, VOLUME_NAME_DOS);
+    if (written == 0 || written >= length)
+        return name;
+    longer.resize(written);
+    return longer;
+}
+
 } // namespace
 
 bool OutputTarget::makeFolder(const QString &folder)
 {
-    const QString joinable = FileNames::joinableSpelling(systemFolder(folder));
-    return makeFolders(FileNames::extendedLengthName(joinable).toStdWString());
+    QString full = systemFolder(folder);
+    if (full.isEmpty())
+        return false;
+    std::wstring name = FileNames::literalName(full).toStdWString();
+    while (name.size() > 7 && name.back() == L'\\')
+        name.pop_back();
+    return makeFolders(name);
 }
 
-// Windows reads ".." in a path before it looks at the disk, so the path as
-// Qt cleans it is the path the system reaches.
 OutputTarget::Result OutputTarget::open(const QString &folder, const QString &name,
                                         const QStringList &listed)
 {
@@ -241,105 +250,138 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
                                                 "The file name is too long: at most %1 "
                                                 "characters are possible here.")
                             .arg(LongestName));
-    const QString path = QDir(FileNames::joinableSpelling(systemFolder(folder))).filePath(name);
-    // What is left with a colon past the drive is a device or a literal
-    // name the save file would write in place: never the output.
-    if (path.indexOf(u':', 2) >= 0)
+    const QString full = systemFolder(folder);
+    // A colon past the drive is a stream of another file, or a device.
+    if (full.isEmpty() || name.contains(u':') || isDeviceName(name))
         return fail(qt_error_string(ERROR_INVALID_NAME));
-    const QFileInfo info(path);
-    m_resolvedPath = QDir::cleanPath(info.absoluteFilePath());
+    const QString path = joined(full, name);
+    m_resolvedPath = FileNames::spellingOf(path);
     if (listed.contains(m_resolvedPath, FileNames::caseSensitivity()))
         return Result::Listed;
-    if (info.exists() && !info.isFile())
-        return fail(notRegularFile());
-    quint32 names = 1;
-    m_exists = FileIdentity::ofPath(path, &m_device, &m_index, &names);
-    if (m_exists)
-        m_platform->attributes = GetFileAttributesW(
-                reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
 
     Platform &p = *m_platform;
-    p.file.setFileName(path);
-    if (names == 1 && p.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    p.output = FileNames::literalName(path).toStdWString();
+    quint32 names = 1;
+    // What is there now, asked of the name itself: no access wanted, so a
+    // file locked or closed to the builder still tells what it is.
+    const HANDLE existing =
+            CreateFileW(p.output.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info = {};
+        const bool known = GetFileInformationByHandle(existing, &info);
+        const bool regular = known && GetFileType(existing) == FILE_TYPE_DISK
+                && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (regular && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            p.output = finalName(existing, p.output);
+        CloseHandle(existing);
+        if (!regular)
+            return fail(notRegularFile());
+        m_exists = true;
+        m_device = info.dwVolumeSerialNumber;
+        m_index = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        names = info.nNumberOfLinks;
+        p.attributes = info.dwFileAttributes;
+        // Windows opens no read-only file for writing, whoever asks.
+        if (p.attributes & FILE_ATTRIBUTE_READONLY)
+            return fail(qt_error_string(ERROR_ACCESS_DENIED));
+    }
+
+    if (names == 1 && p.openTemporary(QString::fromStdWString(p.output))) {
         p.markForDeletion(true);
         return Result::Opened;
     }
-    // Written in place, the output is cut short as it is opened: every
+    // Written in place, the output is cut short once it is open: every
     // listed path is compared with it first.
-    if (FileIdentity::listed(path, listed))
+    if (FileIdentity::listed(QString::fromStdWString(p.output).replace(u'\\', u'/'), listed))
         return Result::Listed;
-    // Windows opens no read-only file for writing, whoever asks.
-    if (m_exists && p.attributes != INVALID_FILE_ATTRIBUTES
-        && (p.attributes & FILE_ATTRIBUTE_READONLY))
-        return fail(p.file.errorString().isEmpty() ? qt_error_string(ERROR_ACCESS_DENIED)
-                                                   : p.file.errorString());
     m_inPlace = true;
-    p.inPlace.setFileName(path);
     // Opened first without cutting it short, so that nothing is copied or
     // changed for an output that cannot be written.
-    if (p.inPlace.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        p.earlierLost = m_exists && !p.keepEarlier();
-        if (p.inPlace.seek(0) && p.inPlace.resize(0))
-            return Result::Opened;
-        const QString error = p.inPlace.errorString();
-        p.inPlace.close();
-        p.backup.close();
-        p.earlierLost = false;
-        return fail(error);
+    const HANDLE h = CreateFileW(
+            p.output.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            nullptr, m_exists ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE || !adopt(h, p.file))
+        return fail(lastError());
+    // Nothing is cut short before the earlier bytes are kept.
+    if (m_exists && !p.earlier.keep(p.file, QString::fromStdWString(p.output))) {
+        p.file.close();
+        return fail(QCoreApplication::translate("MainWindow",
+                                                "The earlier output could not be copied aside "
+                                                "before it was written over: it is left as it "
+                                                "was."));
     }
-    // An output that may be written but not read: its bytes cannot be kept.
-    p.earlierLost = m_exists;
-    if (!p.inPlace.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        p.earlierLost = false;
-        return fail(p.inPlace.errorString());
-    }
+    // Cut short only in start(), once the writer is made.
     return Result::Opened;
+}
+
+bool OutputTarget::start()
+{
+    Platform &p = *m_platform;
+    if (!m_inPlace || (p.file.seek(0) && p.file.resize(0)))
+        return true;
+    m_error = p.file.errorString();
+    // Whatever the failed cut left, the earlier bytes go back.
+    p.earlierLost = m_exists && !p.earlier.putBack(p.file);
+    p.file.close();
+    if (!p.earlierLost)
+        p.earlier.remove();
+    return false;
+}
+
+QString OutputTarget::earlierOutputNote() const
+{
+    const QString kept = m_platform->earlier.isKept() ? m_platform->earlier.path() : QString();
+    if (kept.isEmpty())
+        return earlierOutputLost();
+    return QCoreApplication::translate("MainWindow",
+                                       "The output was written in place, and its earlier bytes "
+                                       "are kept in %1.")
+            .arg(kept);
 }
 
 QFileDevice *OutputTarget::device() const
 {
-    if (m_inPlace)
-        return &m_platform->inPlace;
     return &m_platform->file;
 }
 
 bool OutputTarget::commit()
 {
     Platform &p = *m_platform;
+    // The bytes are on the disk before the earlier ones are let go.
+    if (!FlushFileBuffers(p.handle())) {
+        m_error = lastError();
+        cancel();
+        if (!earlierOutputKept())
+            m_error += u'\n' + earlierOutputLost();
+        return false;
+    }
     if (m_inPlace) {
-        // The bytes are on the disk before the earlier ones are let go.
-        const bool done = FlushFileBuffers(HANDLE(_get_osfhandle(p.inPlace.handle())));
-        if (!done) {
-            m_error = qt_error_string(GetLastError());
-            cancel();
-            if (!earlierOutputKept())
-                m_error += u'\n' + earlierOutputLost();
-            return false;
-        }
-        p.inPlace.close();
-        p.backup.close();
+        p.file.close();
+        p.earlier.remove();
         return true;
     }
     if (p.deletedIfStopped) {
         p.markForDeletion(false);
         if (p.deletedIfStopped) {
-            m_error = qt_error_string(GetLastError());
+            m_error = lastError();
             cancel();
             return false;
         }
     }
     if (m_exists)
-        p.takeAccessOf(p.file.fileName());
-    if (!p.file.commit()) {
-        m_error = p.file.errorString();
+        p.takeAccessOf(p.output);
+    if (!MoveFileExW(p.temporary.c_str(), p.output.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        m_error = lastError();
+        cancel();
         return false;
     }
+    p.temporary.clear();
+    p.file.close();
     constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
             | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
     if (p.attributes != INVALID_FILE_ATTRIBUTES && (p.attributes & Kept) != 0)
-        SetFileAttributesW(reinterpret_cast<const wchar_t *>(
-                                   QDir::toNativeSeparators(p.file.fileName()).utf16()),
-                           (p.attributes & Kept) | FILE_ATTRIBUTE_ARCHIVE);
+        SetFileAttributesW(p.output.c_str(), (p.attributes & Kept) | FILE_ATTRIBUTE_ARCHIVE);
     return true;
 }
 
@@ -351,14 +393,21 @@ bool OutputTarget::earlierOutputKept() const
 void OutputTarget::cancel()
 {
     Platform &p = *m_platform;
-    if (p.file.isOpen())
-        p.file.cancelWriting();
-    if (p.inPlace.isOpen()) {
-        if (m_exists)
-            p.earlierLost = !p.restoreEarlier();
-        else
-            p.inPlace.remove(); // it was made by this build
-        p.inPlace.close();
+    if (!p.file.isOpen())
+        return;
+    if (m_inPlace) {
+        // Where the earlier bytes cannot be put back, their copy stays.
+        p.earlierLost = m_exists && !p.earlier.putBack(p.file);
+        p.file.close();
+        if (!p.earlierLost)
+            p.earlier.remove();
+        if (!m_exists)
+            DeleteFileW(p.output.c_str()); // it was made by this build
+    } else {
+        p.markForDeletion(true);
+        p.file.close();
+        if (!p.deletedIfStopped && !p.temporary.empty())
+            DeleteFileW(p.temporary.c_str());
+        p.temporary.clear();
     }
-    p.backup.close();
 }

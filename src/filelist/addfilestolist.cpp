@@ -39,16 +39,19 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             const QString plain = FileNames::plainPath(path);
             if (plain.isEmpty() || !FileNames::isNameable(plain))
                 continue;
-            absolute = QFileInfo(plain).absoluteFilePath();
+            // The text is read once, as the system reads it; the row holds a
+            // spelling Qt reads as that same file, and a path only the
+            // literal prefix names (which Qt drops) is not taken.
+            absolute = FileNames::absolutePath(plain);
+            if (absolute.isEmpty())
+                continue;
             spelling = FileNames::systemSpelling(absolute, &longFolders);
             hash = ListedSpellings::hash(spelling);
             // The path the row will hold is the one asked of the disk: the
             // cleaned spelling of "link/../a.txt" may name another file, or
-            // none; so may a literal "\\?\" name that ends in a dot, once
-            // the row has dropped its prefix. isFile() is false for a path
-            // that does not exist, and asks the disk once where exists() and
-            // isFile() would ask twice.
-            if (listed->contains(spelling, hash) || FileNames::needsLiteralPrefix(plain)
+            // none. isFile() is false for a path that does not exist, and
+            // asks the disk once where exists() and isFile() would ask twice.
+            if (listed->contains(spelling, hash)
                 || !QFileInfo(absolute).isFile())
                 continue;
         }

@@ -79,6 +79,16 @@ bool mayHoldShortName(QStringView path);
 // given back as it is.
 QString plainPath(const QString &path);
 
+// The absolute path a path's text names, read once as the system reads the
+// text, in a spelling that Qt's own calls read as that same file. On Windows
+// the text is read as CreateFileW reads it (GetFullPathNameW; behind "\\?\"
+// every name as written): QFileInfo::absoluteFilePath() where Qt reads that
+// as the same path, else another spelling in Qt's form that Qt reads so; an
+// empty string where none is (Qt would open another file) or the text names
+// nothing. Elsewhere the path made absolute against the
+// working folder.
+QString absolutePath(const QString &path);
+
 // Whether the path names its file only through the literal prefix "\\?\"
 // (a name ending in a dot or a space, which the prefix keeps): the absolute
 // spelling a row holds drops the prefix, and read without it the path is
@@ -86,6 +96,19 @@ QString plainPath(const QString &path);
 bool needsLiteralPrefix(const QString &path);
 
 #ifdef Q_OS_WIN
+// The path the system reads for a path's text, once, in native form:
+// GetFullPathNameW's answer, or the text itself behind "\\?\", where every
+// name stands as written. Empty where the system reads none.
+QString fullPathName(const QString &path);
+
+// The "\\?\" form of a path as fullPathName() gives it, which the system
+// reads as it stands: nothing is trimmed or cleaned a second time.
+QString literalName(const QString &fullPath);
+
+// A spelling in Qt's form that Windows reads as the path fullPathName()
+// gave, or the literal "//?/" form where no plain spelling is.
+QString spellingOf(const QString &fullPath);
+
 // The spelling handed to the system's own calls for an absolute path: the
 // "\\?\" form, read by the file system as it stands, so that a path longer
 // than the old limit of 260 characters is reached like a short one. Dots and

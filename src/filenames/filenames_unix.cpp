@@ -6,6 +6,7 @@
 #include "filenames.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -82,6 +83,11 @@ QString FileNames::systemSpelling(const QString &absolute,
 QString FileNames::plainPath(const QString &path)
 {
     return path;
+}
+
+QString FileNames::absolutePath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
 }
 
 bool FileNames::needsLiteralPrefix(const QString & /*path*/)

@@ -214,6 +214,82 @@ QString FileNames::plainPath(const QString &path)
     return plain;
 }
 
+QString FileNames::fullPathName(const QString &path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return {};
+    if (path.startsWith(u"\\\\?\\") || path.startsWith(u"//?/"))
+        return u"\\\\?\\"_s + QString(path.sliced(4)).replace(u'/', u'\\');
+    const auto *text = reinterpret_cast<const wchar_t *>(path.utf16());
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetFullPathNameW(text, MAX_PATH, buffer, nullptr);
+    if (length == 0)
+        return {};
+    if (length < MAX_PATH)
+        return QString::fromWCharArray(buffer, length);
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(text, length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return {};
+    return QString::fromWCharArray(full.data(), written);
+}
+
+QString FileNames::literalName(const QString &fullPath)
+{
+    if (fullPath.startsWith(u"\\\\?\\"))
+        return fullPath;
+    if (fullPath.startsWith(u"\\\\.\\"))
+        return u"\\\\?\\"_s + fullPath.sliced(4);
+    if (fullPath.startsWith(u"\\\\"))
+        return u"\\\\?\\UNC\\"_s + fullPath.sliced(2);
+    return u"\\\\?\\"_s + fullPath;
+}
+
+// Qt hands a path to the system through GetFullPathNameW once more, which
+// drops one dot from a name inside it: a spelling is taken only when that
+// second reading gives the same path back.
+QString FileNames::spellingOf(const QString &fullPath)
+{
+    QString plain = fullPath;
+    if (plain.startsWith(u"\\\\?\\UNC\\", Qt::CaseInsensitive)) {
+        plain = u"\\\\"_s + plain.sliced(8);
+    } else if (plain.startsWith(u"\\\\?\\") || plain.startsWith(u"\\\\.\\")) {
+        const QStringView rest = QStringView(plain).sliced(4);
+        if (rest.size() < 2 || rest.at(1) != u':' || !rest.at(0).isLetter())
+            return withSlashes(fullPath); // a device or a volume
+        plain = rest.toString();
+    }
+    const QString slashed = withSlashes(plain);
+    for (const QString &candidate : { joinableSpelling(slashed), slashed }) {
+        if (fullPathName(candidate) == plain) {
+            QString spelt = candidate;
+            if (lowerCaseDrive(spelt))
+                spelt[0] = spelt.at(0).toUpper();
+            return spelt;
+        }
+    }
+    if (slashed.startsWith(u"//"))
+        return u"//?/UNC/"_s + slashed.sliced(2);
+    return u"//?/"_s + slashed;
+}
+
+// Qt's own absolute form wherever Qt opens the file Windows reads for the
+// text, as a row has always held it; another spelling only where Qt's
+// second reading would lead elsewhere. Qt keeps a space at the end of a
+// path, which every other reading drops: such a form is never taken.
+QString FileNames::absolutePath(const QString &path)
+{
+    const QString full = fullPathName(path);
+    if (full.isEmpty())
+        return {};
+    const QString qtForm = QFileInfo(path).absoluteFilePath();
+    if (!qtForm.endsWith(u' ')
+        && literalName(fullPathName(qtForm)).compare(literalName(full), Qt::CaseInsensitive) == 0)
+        return qtForm;
+    const QString spelt = spellingOf(full);
+    return spelt.startsWith(u"//?/") || spelt.startsWith(u"//./") ? QString() : spelt;
+}
+
 bool FileNames::needsLiteralPrefix(const QString &path)
 {
     const QString spelt = withSlashes(path);
