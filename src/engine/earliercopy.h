@@ -52,7 +52,10 @@ public:
     bool keep(int folder, const QByteArray &leaf, int output, bool besideRemovable = true);
     // The earlier bytes into output again, from its start, flushed.
     bool putBack(int output) const;
-    QString errorString() const { return m_error; }
+    QString errorString() const
+    {
+        return m_error;
+    }
 #endif
 
     bool isKept() const;
@@ -60,7 +63,10 @@ public:
     void remove();
 
     // Where the copy is, for messages.
-    QString path() const { return m_path; }
+    QString path() const
+    {
+        return m_path;
+    }
 
 private:
 #ifdef Q_OS_WIN

@@ -52,4 +52,3 @@ QString OutputTarget::earlierUnreadable()
             "The earlier output cannot be read, so it cannot be copied aside before it is "
             "written over; it was left as it was.");
 }
-

@@ -51,8 +51,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             // cleaned spelling of "link/../a.txt" may name another file, or
             // none. isFile() is false for a path that does not exist, and
             // asks the disk once where exists() and isFile() would ask twice.
-            if (listed->contains(spelling, hash)
-                || !QFileInfo(absolute).isFile())
+            if (listed->contains(spelling, hash) || !QFileInfo(absolute).isFile())
                 continue;
         }
         // Nearly always the spelling is the path itself, which the entry
