@@ -133,8 +133,15 @@ void tst_JsonImport::import_data()
     QTest::newRow("repeats and already listed")
             << u"[\"{d}/a.txt\", \"{d}/c.txt\", \"{d}/a.txt\", \"{d}/dir/../a.txt\"]"_s << false
             << QStringList { u"a.txt"_s } << QString();
+#ifdef Q_OS_WIN
+    // Windows reads the text without its trailing space, as a file that is
+    // not there; the file " spaced.txt " is reached only through "\\?\".
+    QTest::newRow("spaces around a path read as Windows reads them")
+            << u"[\"{d}/ spaced.txt \"]"_s << false << QStringList {} << QString();
+#else
     QTest::newRow("spaces around a path kept") << u"[\"{d}/ spaced.txt \"]"_s << false
                                                << QStringList { u" spaced.txt "_s } << QString();
+#endif
     QTest::newRow("spaces around a path that only exists trimmed")
             << u"[\" {d}/a.txt\"]"_s << false << QStringList {} << QString();
     QTest::newRow("white space around a valid document")

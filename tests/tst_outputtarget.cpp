@@ -1668,6 +1668,7 @@ void tst_OutputTarget::folderSpellingsReadAsWindowsReadsThem()
     }
     QCOMPARE(result, OutputTarget::Result::Opened);
     QVERIFY(!target.inPlace());
+    QVERIFY(target.start());
     QVERIFY(target.device()->write("joined\n") == 7);
     QVERIFY(target.commit());
     QCOMPARE(readFile(at(u"out/o.txt"_s)), QByteArray("joined\n"));
@@ -1875,6 +1876,9 @@ void tst_OutputTarget::outputWithTwoNamesWrittenInPlace()
     QCOMPARE(target.open(m_dir->path(), u"o.txt"_s, { at(u"in.txt"_s) }),
              OutputTarget::Result::Opened);
     QVERIFY(target.inPlace());
+    // Cut short only once started.
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    QVERIFY2(target.start(), qPrintable(target.errorString()));
     QCOMPARE(target.device()->write("joined\n"), qint64(7));
     if (committed)
         QVERIFY2(target.commit(), qPrintable(target.errorString()));
