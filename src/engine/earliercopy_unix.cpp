@@ -6,6 +6,7 @@
 // the output is touched.
 #include "earliercopy.h"
 
+#include "bytecopy.h"
 #include "unixcalls_p.h"
 
 #include <QCoreApplication>
@@ -43,70 +44,6 @@ QByteArray copyName(const QByteArray &leaf, int number)
 bool fileSystemRefuses(int error)
 {
     return error != EEXIST;
-}
-
-// Bytes start to end of from into to at the same places: in the kernel
-// where it can (a shared extent where the file system has them), else
-// through a buffer that needs no allocation.
-bool copyRange(int from, int to, loff_t start, loff_t end)
-{
-    loff_t in = start;
-    loff_t out = start;
-    while (in < end) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(end - in), 0);
-        if (n == 0)
-            return true; // cut short meanwhile: what there was is copied
-        if (n > 0 || errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
-            && errno != EBADF)
-            return false;
-        break;
-    }
-    char buffer[64 * 1024];
-    while (in < end) {
-        const ssize_t n = ::pread(from, buffer, size_t(qMin<loff_t>(sizeof buffer, end - in)), in);
-        if (n == 0)
-            return true;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::pwrite(to, buffer + done, size_t(n - done), out);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-            out += w;
-        }
-        in += n;
-    }
-    return true;
-}
-
-// Every byte of from (size bytes long) into the empty file to, holes left
-// as holes, so that a sparse output costs only what it holds.
-bool copyAll(int from, int to, loff_t size)
-{
-    if (::ioctl(to, FICLONE, from) == 0)
-        return true;
-    for (loff_t data = 0; data < size;) {
-        data = ::lseek(from, data, SEEK_DATA);
-        if (data < 0 && errno == ENXIO)
-            break;
-        loff_t hole = data < 0 ? size : ::lseek(from, data, SEEK_HOLE);
-        if (data < 0 && errno == EINVAL)
-            data = 0; // a file system that cannot tell: one range
-        else if (data < 0 || hole < 0)
-            return false;
-        hole = qMin(hole, size);
-        if (!copyRange(from, to, data, hole))
-            return false;
-        data = hole;
-    }
-    return ::ftruncate(to, size) == 0;
 }
 
 // A file system that cannot flush says so with EINVAL; it has nothing more
@@ -196,8 +133,8 @@ bool EarlierCopy::keepIn(int folder, const QByteArray &leaf, int output, qint64 
         if (fd < 0)
             continue;
         m_folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        if (m_folder >= 0 && ::fchmod(fd, 0600) == 0 && copyAll(output, fd, size) && flushed(fd)
-            && folderFlushed(folder)) {
+        if (m_folder >= 0 && ::fchmod(fd, 0600) == 0 && ByteCopy::copyAll(output, fd, size)
+            && flushed(fd) && folderFlushed(folder)) {
             m_fd = fd;
             m_name = name;
             m_path = UnixCalls::pathIn(folder, name);
@@ -219,7 +156,7 @@ bool EarlierCopy::putBack(int output) const
     struct stat st = {};
     const SizeLimitSignalIgnored sizeLimit;
     return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && ::ftruncate(output, 0) == 0
-            && copyAll(m_fd, output, st.st_size) && ::lseek(output, 0, SEEK_SET) == 0
+            && ByteCopy::copyAll(m_fd, output, st.st_size) && ::lseek(output, 0, SEEK_SET) == 0
             && (::fdatasync(output) == 0 || errno == EINVAL);
 }
 

@@ -52,3 +52,14 @@ QString OutputTarget::earlierUnreadable()
             "The earlier output cannot be read, so it cannot be copied aside before it is "
             "written over; it was left as it was.");
 }
+
+QString OutputTarget::earlierOutputNote() const
+{
+    const QString kept = earlierCopyPath();
+    if (kept.isEmpty())
+        return earlierOutputLost();
+    return QCoreApplication::translate("MainWindow",
+                                       "The output was written in place, and its earlier bytes "
+                                       "are kept in %1.")
+            .arg(kept);
+}

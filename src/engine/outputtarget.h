@@ -96,6 +96,8 @@ public:
 
 private:
     Result fail(const QString &error);
+    // Where the copy of the earlier bytes is, while there is one.
+    QString earlierCopyPath() const;
     static QString notRegularFile();
     static QString notCarried();
     static QString earlierUnreadable();

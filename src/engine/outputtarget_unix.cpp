@@ -11,6 +11,7 @@
 #include "keptattributes.h"
 #include "outputplace.h"
 #include "outputswap.h"
+#include "bytecopy.h"
 #include "unixcalls_p.h"
 
 #include <QCoreApplication>
@@ -29,48 +30,6 @@ using KeptAttributes::defaultMode;
 using UnixCalls::closeAndForget;
 using UnixCalls::openRetrying;
 using UnixCalls::procName;
-
-// Every byte of from into to, from the start of both: in the kernel where
-// it can (a shared extent where the file system has them), else through a
-// buffer.
-bool copyAll(int from, int to)
-{
-    loff_t in = 0;
-    loff_t out = 0;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(1) << 30, 0);
-        if (n == 0)
-            return true;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-    }
-    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
-        && errno != EBADF)
-        return false;
-    QByteArray buffer(qsizetype(1024) * 1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::pread(from, buffer.data(), size_t(buffer.size()), in);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::pwrite(to, buffer.constData() + done, size_t(n - done), out);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-            out += w;
-        }
-        in += n;
-    }
-}
 
 // The folder refuses a new file to this user, or to everybody (an immutable
 // folder): what makes writing in place the only way left.
@@ -309,8 +268,9 @@ bool OutputTarget::Platform::copyIntoPlace()
         return false;
     }
     cut = true;
-    const bool copied = ::fstat(out, &made) == 0 && ::ftruncate(fd, 0) == 0 && copyAll(out, fd)
-            && ::ftruncate(fd, made.st_size) == 0 && (::fdatasync(fd) == 0 || errno == EINVAL);
+    const bool copied = ::fstat(out, &made) == 0 && ::ftruncate(fd, 0) == 0
+            && ByteCopy::copyAll(out, fd, made.st_size) && ::ftruncate(fd, made.st_size) == 0
+            && (::fdatasync(fd) == 0 || errno == EINVAL);
     const int saved = errno;
     closeAndForget(out);
     if (copied) {
@@ -502,13 +462,7 @@ bool OutputTarget::earlierOutputKept() const
     return !m_platform->earlierLost;
 }
 
-QString OutputTarget::earlierOutputNote() const
+QString OutputTarget::earlierCopyPath() const
 {
-    const QString kept = m_platform->earlier.path();
-    if (kept.isEmpty())
-        return earlierOutputLost();
-    return QCoreApplication::translate("MainWindow",
-                                       "The output was written in place, and its earlier bytes "
-                                       "are kept in %1.")
-            .arg(kept);
+    return m_platform->earlier.path();
 }

@@ -329,15 +329,9 @@ bool OutputTarget::start()
     return false;
 }
 
-QString OutputTarget::earlierOutputNote() const
+QString OutputTarget::earlierCopyPath() const
 {
-    const QString kept = m_platform->earlier.isKept() ? m_platform->earlier.path() : QString();
-    if (kept.isEmpty())
-        return earlierOutputLost();
-    return QCoreApplication::translate("MainWindow",
-                                       "The output was written in place, and its earlier bytes "
-                                       "are kept in %1.")
-            .arg(kept);
+    return m_platform->earlier.isKept() ? m_platform->earlier.path() : QString();
 }
 
 QFileDevice *OutputTarget::device() const
