@@ -168,6 +168,22 @@ void FileListWidget::removeRows(QList<int> rows)
         takeOneByOne();
         return;
     }
+    // Where only a few rows stay, they are taken out, the list is cleared
+    // and they are put back: the rows that go are not even ranked.
+    if (qint64(total - going) * total <= FewRowMoves) {
+        QList<QListWidgetItem *> kept;
+        auto goingRow = rows.crbegin();
+        for (int row = total - 1; row >= 0; --row) {
+            if (goingRow != rows.crend() && *goingRow == row)
+                ++goingRow;
+            else
+                kept.prepend(takeItem(row));
+        }
+        clear();
+        for (QListWidgetItem *item : std::as_const(kept))
+            addItem(item);
+        return;
+    }
     qsizetype next = 0;
     int kept = going;
     for (int row = 0; row < total; ++row) {

@@ -92,8 +92,7 @@ quint32 SpellingIndex::hash(QAnyStringView spelling)
 
 void SpellingIndex::clear()
 {
-    m_hashes = {};
-    m_rows = {};
+    m_slots = {};
     m_size = 0;
     m_mask = 0;
 }
@@ -109,32 +108,31 @@ qsizetype SpellingIndex::slotsFor(qsizetype rows)
 void SpellingIndex::reserve(qsizetype rows)
 {
     const qsizetype slotCount = slotsFor(rows);
-    if (slotCount > m_rows.size())
+    if (slotCount > m_slots.size())
         rehash(slotCount);
 }
 
-// Freeing the slots and asking for them again right away costs more than
+// Freeing the table and asking for them again right away costs more than
 // clearing them; where most rows went, the memory goes back.
 void SpellingIndex::empty(qsizetype rows)
 {
     const qsizetype slotCount = slotsFor(rows);
-    if (m_rows.isEmpty() || slotCount > m_rows.size() || slotCount * 8 < m_rows.size()) {
+    if (m_slots.isEmpty() || slotCount > m_slots.size() || slotCount * 8 < m_slots.size()) {
         clear();
         reserve(rows);
         return;
     }
-    m_rows.fill(nullptr);
+    m_slots.fill(Slot());
     m_size = 0;
 }
 
 void SpellingIndex::insert(Row row, quint32 hash)
 {
     reserve(m_size + 1);
-    qsizetype slot = hash & m_mask;
-    while (m_rows.at(slot))
-        slot = (slot + 1) & m_mask;
-    m_rows[slot] = row;
-    m_hashes[slot] = hash;
+    qsizetype at = hash & m_mask;
+    while (m_slots.at(at).row)
+        at = (at + 1) & m_mask;
+    m_slots[at] = { row, hash };
     ++m_size;
 }
 
@@ -142,45 +140,43 @@ bool SpellingIndex::remove(Row row, quint32 hash)
 {
     if (m_size == 0)
         return false;
-    qsizetype slot = hash & m_mask;
-    while (m_rows.at(slot) != row) {
-        if (!m_rows.at(slot))
+    qsizetype at = hash & m_mask;
+    while (m_slots.at(at).row != row) {
+        if (!m_slots.at(at).row)
             return false;
-        slot = (slot + 1) & m_mask;
+        at = (at + 1) & m_mask;
     }
     // Later rows of the same run move back into the gap where their search
     // would otherwise stop short of them, so no slot is ever marked as
     // emptied.
-    qsizetype gap = slot;
-    for (qsizetype next = (gap + 1) & m_mask; m_rows.at(next); next = (next + 1) & m_mask) {
-        const qsizetype home = m_hashes.at(next) & m_mask;
+    Slot *table = m_slots.data();
+    qsizetype gap = at;
+    for (qsizetype next = (gap + 1) & m_mask; table[next].row; next = (next + 1) & m_mask) {
+        const qsizetype home = table[next].hash & m_mask;
         const bool reachesGap =
                 gap <= next ? (home <= gap || home > next) : (home <= gap && home > next);
         if (reachesGap) {
-            m_rows[gap] = m_rows.at(next);
-            m_hashes[gap] = m_hashes.at(next);
+            table[gap] = table[next];
             gap = next;
         }
     }
-    m_rows[gap] = nullptr;
+    table[gap] = Slot();
     --m_size;
     return true;
 }
 
 void SpellingIndex::rehash(qsizetype slotCount)
 {
-    const QList<quint32> hashes = std::move(m_hashes);
-    const QList<Row> rows = std::move(m_rows);
-    m_hashes = QList<quint32>(slotCount, 0);
-    m_rows = QList<Row>(slotCount, nullptr);
+    const QList<Slot> old = std::move(m_slots);
+    m_slots = QList<Slot>(slotCount);
     m_mask = slotCount - 1;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!rows.at(i))
+    Slot *table = m_slots.data();
+    for (const Slot &slot : old) {
+        if (!slot.row)
             continue;
-        qsizetype slot = hashes.at(i) & m_mask;
-        while (m_rows.at(slot))
-            slot = (slot + 1) & m_mask;
-        m_rows[slot] = rows.at(i);
-        m_hashes[slot] = hashes.at(i);
+        qsizetype at = slot.hash & m_mask;
+        while (table[at].row)
+            at = (at + 1) & m_mask;
+        table[at] = slot;
     }
 }

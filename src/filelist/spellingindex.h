@@ -16,12 +16,13 @@ QT_END_NAMESPACE
 // A hash set of list rows under their spellings. It holds no text: a row's
 // spelling is read from wherever the caller keeps it (for nearly every row
 // the path inside the row itself), so the set costs each row a slot of
-// twelve bytes rather than a copy of its path. Rows of one spelling may be
+// sixteen bytes rather than a copy of its path. Rows of one spelling may be
 // filed more than once; each row is taken out by itself.
 //
-// Open addressing with linear probing: each slot keeps its row's hash, so
-// a search compares hashes side by side in memory and reads a row's text
-// only where the hashes agree.
+// Open addressing with linear probing: each slot keeps its row's hash
+// beside it, so a search compares hashes side by side in memory, one
+// cache line holding several slots, and reads a row's text only where the
+// hashes agree.
 class SpellingIndex
 {
 public:
@@ -47,9 +48,9 @@ public:
     {
         if (m_size == 0)
             return false;
-        for (qsizetype slot = hash & m_mask; m_rows.at(slot); slot = (slot + 1) & m_mask) {
-            if (m_hashes.at(slot) == hash
-                && QAnyStringView::equal(spellingOf(m_rows.at(slot)), spelling))
+        for (qsizetype at = hash & m_mask; m_slots.at(at).row; at = (at + 1) & m_mask) {
+            const Slot &slot = m_slots.at(at);
+            if (slot.hash == hash && QAnyStringView::equal(spellingOf(slot.row), spelling))
                 return true;
         }
         return false;
@@ -59,8 +60,13 @@ private:
     static qsizetype slotsFor(qsizetype rows);
     void rehash(qsizetype slotCount);
 
-    QList<quint32> m_hashes;
-    QList<Row> m_rows; // nullptr where a slot is free
+    struct Slot
+    {
+        Row row = nullptr; // free where null
+        quint32 hash = 0;
+    };
+
+    QList<Slot> m_slots;
     qsizetype m_size = 0;
     qsizetype m_mask = 0;
 };

@@ -20,6 +20,7 @@ namespace {
 // Characters below this are drawn one after another without shaping that
 // would change their widths, so a row's width is about the sum of theirs.
 constexpr char16_t SimpleScriptEnd = 0x0300;
+constexpr char16_t LatinEnd = 0x00ff;
 
 // Opens and closes the mark that shows a character by its code.
 constexpr char16_t MarkOpen = 0x27e6;
@@ -169,29 +170,34 @@ QString WidestRowDelegate::widestText() const
 
 qreal WidestRowDelegate::estimatedWidth(QAnyStringView text) const
 {
-    if (m_advances.isEmpty())
+    // Latin-1, the characters of nearly every path, is measured up front:
+    // a row of it then costs one look-up a character.
+    if (m_advances.isEmpty()) {
         m_advances.fill(-1, SimpleScriptEnd);
+        for (char16_t c = 0; c <= LatinEnd; ++c)
+            m_advances[c] = m_metrics.horizontalAdvance(QChar(c));
+    }
     qreal *advances = m_advances.data();
-    const auto sum = [&](const auto *units, qsizetype size) -> qreal {
-        qreal width = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto unit = char16_t(units[i]);
-            if (unit >= SimpleScriptEnd)
-                return m_metrics.horizontalAdvance(text.toString());
-            qreal &advance = advances[unit];
-            if (advance < 0)
-                advance = m_metrics.horizontalAdvance(QChar(unit));
-            width += advance;
-        }
-        return width;
-    };
     return text.visit([&](auto view) -> qreal {
         using View = decltype(view);
-        if constexpr (std::is_same_v<View, QLatin1StringView>)
-            return sum(reinterpret_cast<const uchar *>(view.data()), view.size());
-        else if constexpr (std::is_same_v<View, QStringView>)
-            return sum(view.utf16(), view.size());
-        else
+        if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            qreal width = 0;
+            for (const char c : view)
+                width += advances[uchar(c)];
+            return width;
+        } else if constexpr (std::is_same_v<View, QStringView>) {
+            qreal width = 0;
+            for (const QChar c : view) {
+                if (c.unicode() >= SimpleScriptEnd)
+                    return m_metrics.horizontalAdvance(text.toString());
+                qreal &advance = advances[c.unicode()];
+                if (advance < 0)
+                    advance = m_metrics.horizontalAdvance(c);
+                width += advance;
+            }
+            return width;
+        } else {
             return m_metrics.horizontalAdvance(text.toString());
+        }
     });
 }

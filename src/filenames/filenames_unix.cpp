@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace {
 
 // Paths shorter than this are copied on the stack.
@@ -31,13 +33,12 @@ bool FileNames::isCleanAbsolute(const QString &path)
     const qsizetype n = path.size();
     if (n < 2 || path.front() != u'/' || path.back() == u'/')
         return false;
-    const QChar *c = path.constData();
+    const QStringView view(path);
     // Past the end counts as a separator, so "/." and "/.." at the end are
-    // caught like "/./" and "/../".
-    const auto at = [&](qsizetype i) { return i < n ? c[i] : QChar(u'/'); };
-    for (qsizetype i = 0; i < n; ++i) {
-        if (c[i] != u'/')
-            continue;
+    // caught like "/./" and "/../". The separators are found by Qt's
+    // search, many characters at a time.
+    const auto at = [&](qsizetype i) { return i < n ? view[i] : QChar(u'/'); };
+    for (qsizetype i = 0; i >= 0; i = view.indexOf(u'/', i + 1)) {
         const QChar next = at(i + 1);
         if (next == u'/')
             return false;
@@ -59,16 +60,16 @@ bool FileNames::isRegularFile(const QString &cleanAbsolute)
 {
     struct stat st = {};
     const qsizetype size = cleanAbsolute.size();
-    if (size < ShortName) {
+    if (size < ShortName && QtPrivate::isAscii(cleanAbsolute)) {
         char name[ShortName];
         const auto *units = reinterpret_cast<const char16_t *>(cleanAbsolute.constData());
-        qsizetype i = 0;
-        for (; i < size && units[i] > 0 && units[i] < 0x80; ++i)
+        for (qsizetype i = 0; i < size; ++i)
             name[i] = char(units[i]);
-        if (i == size) {
-            name[size] = '\0';
+        name[size] = '\0';
+        // A NUL inside would name a shorter path: Qt hands no such name on.
+        if (std::memchr(name, '\0', size_t(size)) == nullptr)
             return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
-        }
+        return false;
     }
     const QByteArray name = systemName(cleanAbsolute);
     return !name.isEmpty() && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
