@@ -899,6 +899,14 @@ void recordFocusAndStates(QAccessibleEvent *event)
     if (kind.isEmpty())
         return;
     QAccessibleInterface *about = event->accessibleInterface();
+#ifdef Q_OS_WIN
+    // Windows' automation bridge hands a view's focus on as its cursor
+    // row's: that is what a screen reader there hears.
+    if (event->type() == QAccessible::Focus && about && about->childCount() > 0) {
+        if (QAccessibleInterface *row = about->focusChild())
+            about = row;
+    }
+#endif
     accessibilityEvents.append(kind + u": "_s
                                + (about ? about->text(QAccessible::Name) : QString()));
 }

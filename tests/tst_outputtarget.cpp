@@ -7,6 +7,8 @@
 #include "coretesthelpers.h"
 #include "outputbuild.h"
 #include "outputtarget.h"
+#include "buildstops.h"
+#include "inputfile.h"
 #ifdef Q_OS_LINUX
 #include "fileidentity.h"
 #include "syscallshim.h"
@@ -111,6 +113,9 @@ int signalThatEnds(const std::function<void()> &work)
 {
     const pid_t child = ::fork();
     if (child == 0) {
+        // A stop that dumps core (SIGQUIT) leaves no core file behind.
+        const struct rlimit noCore = { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);
         work();
         ::_exit(0);
     }
@@ -228,6 +233,7 @@ class tst_OutputTarget : public QObject
 private slots:
     void init();
     void cleanup();
+    void inputReadNoFurtherThanItWasLong();
 
 #ifdef Q_OS_LINUX
     void linksFollowedAsTheSystemDoes_data();
@@ -257,6 +263,8 @@ private slots:
     void earlierOutputSurvivesAStop_data();
     void earlierOutputSurvivesAStop();
     void killLeavesTheEarlierBytesNamed();
+    void killWhileCopyingAsideLeavesNoCopy_data();
+    void killWhileCopyingAsideLeavesNoCopy();
     void nothingCutWithoutACopy_data();
     void nothingCutWithoutACopy();
     void nothingCutShortOfMemory();
@@ -285,6 +293,8 @@ private slots:
     void outputWithTwoNamesWrittenInPlace();
     void killedBuildLeavesNothingBehind_data();
     void killedBuildLeavesNothingBehind();
+    void sessionEndCancelsTheBuild_data();
+    void sessionEndCancelsTheBuild();
     void outputFolderIsTheOneWindowsOpens_data();
     void outputFolderIsTheOneWindowsOpens();
     void shortcutOutputWrittenAsItself_data();
@@ -331,6 +341,28 @@ void tst_OutputTarget::cleanup()
     TestHelpers::removeLiteralTree(m_dir->path());
 #endif
     m_dir.reset();
+}
+
+// An input that grows while it is read (an output written into its own
+// input's folder, a log) is read to the size it had when opened, on every
+// platform, so no build reads without end.
+void tst_OutputTarget::inputReadNoFurtherThanItWasLong()
+{
+    const QString path = at(u"grows.txt"_s);
+    QVERIFY(writeFile(path, QByteArray(100 * 1024, 'g')));
+    InputFile input;
+    QVERIFY(input.open(path));
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::Append));
+    QByteArray read;
+    char buffer[16 * 1024];
+    for (qint64 n = 0; (n = input.read(buffer, qint64(sizeof buffer))) > 0;) {
+        read.append(buffer, n);
+        QVERIFY(read.size() <= 10 * 1024 * 1024);
+        QCOMPARE(other.write(QByteArray(64 * 1024, 'x')), qint64(64 * 1024));
+        QVERIFY(other.flush());
+    }
+    QCOMPARE(read, QByteArray(100 * 1024, 'g'));
 }
 
 #ifdef Q_OS_LINUX
@@ -1190,6 +1222,81 @@ void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
     QCOMPARE(entries(at(u"tmp"_s)), QStringList());
 }
 
+void tst_OutputTarget::killWhileCopyingAsideLeavesNoCopy_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+
+    QTest::newRow("the copy made unnamed") << true;
+    QTest::newRow("the copy made under a name (no unnamed files)") << false;
+}
+
+// Killed while the earlier bytes are being copied aside, a build leaves the
+// output as it was, and nothing under the name a whole copy has: a copy
+// left that way would be taken for the earlier output.
+void tst_OutputTarget::killWhileCopyingAsideLeavesNoCopy()
+{
+    QFETCH(bool, unnamedFiles);
+
+    const QString folder = at(u"real/sub"_s);
+    const QString output = folder + u"/o.txt"_s;
+    // Two runs of bytes with a hole between them are copied one run at a
+    // time, so the kill comes with the copy half made.
+    {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(64 * 1024, 'a')) == 64 * 1024);
+        QVERIFY(file.seek(1024 * 1024));
+        QVERIFY(file.write(QByteArray(64 * 1024, 'z')) == 64 * 1024);
+    }
+    const QByteArray earlier = readFile(output);
+    QCOMPARE(::link(QFile::encodeName(output).constData(),
+                    QFile::encodeName(folder + u"/o-link.txt"_s).constData()),
+             0);
+    {
+        // Where the file system shares extents the copy is made in one
+        // step, with no moment to kill it in.
+        const int from = ::open(QFile::encodeName(output).constData(), O_RDONLY | O_CLOEXEC);
+        const int to = ::open(QFile::encodeName(at(u"probe"_s)).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const bool shared = ::ioctl(to, FICLONE, from) == 0;
+        ::close(from);
+        ::close(to);
+        QFile::remove(at(u"probe"_s));
+        if (shared)
+            QSKIP("this file system copies by shared extents, all at once");
+    }
+    const TemporaryFolder temporary(at(u"tmp"_s));
+
+    const int ended = signalThatEnds([&] {
+        const Watchdog watchdog(60);
+        const SizeLimit limit(16 * 1024 * 1024);
+        if (!unnamedFiles)
+            SyscallShim::failOpens(".", EOPNOTSUPP);
+        SyscallShim::afterKernelCopy([] { ::raise(SIGKILL); });
+        OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+        build.run();
+    });
+    QCOMPARE(ended, SIGKILL);
+    QCOMPARE(readFile(output), earlier);
+    QCOMPARE(readFile(folder + u"/o-link.txt"_s), earlier);
+    QStringList partial;
+    for (const QString &name : entries(folder)) {
+        if (name.endsWith(u".tessaro-partial"_s))
+            partial.append(name);
+        else
+            QVERIFY2(name == u"o.txt"_s || name == u"o-link.txt"_s, qPrintable(name));
+    }
+    QCOMPARE(partial.size(), unnamedFiles ? 0 : 1);
+    QCOMPARE(entries(at(u"tmp"_s)), QStringList());
+
+    // A later build takes neither the partial copy nor its name.
+    const SizeLimit limit(16 * 1024 * 1024);
+    OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(folder + u"/o-link.txt"_s), QByteArray("new\n\n"));
+    QCOMPARE(entries(folder), QStringList(partial) << u"o-link.txt"_s << u"o.txt"_s);
+}
+
 void tst_OutputTarget::nothingCutWithoutACopy_data()
 {
     QTest::addColumn<QString>("limit"); // "file size", "full disk"
@@ -1970,6 +2077,78 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
 #ifdef Q_OS_WIN
 namespace {
 
+// The hidden window through which a process hears the session end.
+HWND stopsWindowOf(qint64 processId)
+{
+    for (HWND window = nullptr;
+         (window = FindWindowExW(nullptr, window, L"TessaroBuildStops", nullptr));) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == DWORD(processId))
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void tst_OutputTarget::sessionEndCancelsTheBuild_data()
+{
+    QTest::addColumn<bool>("twoNames");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("written in place") << true;
+}
+
+// The session ending (a logoff, a shutdown) during a build ends it as a
+// failure does: the earlier output whole, nothing of the build's left.
+void tst_OutputTarget::sessionEndCancelsTheBuild()
+{
+    QFETCH(bool, twoNames);
+    const QString output = at(u"o.txt"_s);
+    QVERIFY(writeFile(output, "old output\n"));
+    QStringList left { u"in.txt"_s, u"o.txt"_s, u"o.txt.ended"_s, u"o.txt.ready"_s };
+    if (twoNames) {
+        if (!makeSecondName(output, at(u"second.txt"_s)))
+            QSKIP("this file system has no hard links");
+        left.append(u"second.txt"_s);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TESSARO_BUILD_UNTIL_STOPPED"_s, output);
+    environment.insert(u"TESSARO_BUILD_INPUT"_s, at(u"in.txt"_s));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    const auto stop = qScopeGuard([&] {
+        child.kill();
+        child.waitForFinished();
+    });
+    HWND window = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+            (QFile::exists(output + u".ready"_s) && (window = stopsWindowOf(child.processId())))
+                    || child.state() == QProcess::NotRunning,
+            60000);
+    QCOMPARE(child.state(), QProcess::Running);
+
+    // The answer comes once the build has ended.
+    DWORD_PTR answer = 0;
+    QVERIFY(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000,
+                                &answer));
+    QCOMPARE(answer, DWORD_PTR(TRUE));
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000, &answer);
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(readFile(output + u".ended"_s), QByteArray("stopped"));
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    if (twoNames)
+        QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("old output\n"));
+    left.sort(Qt::CaseInsensitive);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
+}
+#endif
+
+#ifdef Q_OS_WIN
+namespace {
+
 struct Identity
 {
     quint64 device = 0;
@@ -2148,6 +2327,35 @@ int buildUntilKilled()
     return 1;
 }
 
+// The child of sessionEndCancelsTheBuild(): builds the output named by the
+// environment and, once every input is written, says so with a file beside
+// it and waits for a stop; then writes how the build ended into a file
+// beside the output.
+int buildUntilStopped()
+{
+    const QString output = qEnvironmentVariable("TESSARO_BUILD_UNTIL_STOPPED");
+    const QFileInfo info(output);
+    OutputBuild build({ qEnvironmentVariable("TESSARO_BUILD_INPUT") },
+                      { info.path(), info.fileName(), false, false });
+    const OutputBuild::Outcome outcome = build.run([&](int done, int total) {
+        if (done < total)
+            return;
+        QFile ready(output + u".ready"_s);
+        if (ready.open(QIODevice::WriteOnly))
+            ready.close();
+        for (int waited = 0; !BuildStops::requested() && waited < 60000; waited += 10)
+            Sleep(10);
+    });
+    QFile ended(output + u".ended"_s);
+    if (!ended.open(QIODevice::WriteOnly))
+        return 1;
+    ended.write(outcome == OutputBuild::Outcome::WriteFailed
+                                && build.errorString().contains(BuildStops::stopped())
+                        ? "stopped"
+                        : "not stopped");
+    return 0;
+}
+
 } // namespace
 #endif
 
@@ -2156,6 +2364,8 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_WIN
     if (qEnvironmentVariableIsSet("TESSARO_BUILD_UNTIL_KILLED"))
         return buildUntilKilled();
+    if (qEnvironmentVariableIsSet("TESSARO_BUILD_UNTIL_STOPPED"))
+        return buildUntilStopped();
 #endif
     QCoreApplication app(argc, argv);
     tst_OutputTarget test;

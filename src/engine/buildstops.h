@@ -10,15 +10,21 @@
 #include <QtGlobal>
 
 #include <csignal>
+#include <memory>
 
-// While one lives, a request to stop the program (Unix: SIGHUP, SIGINT,
-// SIGQUIT, SIGTERM) only notes that it came; the build sees requested()
-// between inputs and between chunks, and ends as a failed build ends (the
-// earlier output kept or put back, nothing of its own left). When the last
-// one ends, the stop is raised again with the program's own disposition, so
-// the program ends as the stop asked, with its usual status. A stop the
-// program ignores or handles itself is left alone. The handler does
-// nothing but set a flag: nothing else may be done safely inside it.
+// While one lives, a request to stop the program only notes that it came
+// (Unix: SIGHUP, SIGINT, SIGQUIT, SIGTERM; Windows: the end of the session,
+// a logoff or a shutdown, and a console's Ctrl+C, Ctrl+Break or close);
+// the build sees requested() between inputs and between chunks, and ends
+// as a failed build ends (the earlier output kept or put back, nothing of
+// its own left). Unix: when the last one ends, the stop is raised again
+// with the program's own disposition, so the program ends as the stop
+// asked, with its usual status; a stop the program ignores or handles
+// itself is left alone, and the handler does nothing but set a flag.
+// Windows: the system asks on a thread of its own (the console's handler,
+// a hidden window that hears the session end), which waits until the
+// build has ended, as long as the system gives it, before the program is
+// let go.
 class BuildStops
 {
 public:
@@ -28,6 +34,9 @@ public:
     BuildStops &operator=(const BuildStops &) = delete;
 
     static bool requested() { return s_stop != 0; }
+    // Notes a stop as the system's own would; code is what it was (a
+    // signal on Unix), never 0.
+    static void requestStop(std::sig_atomic_t code) { s_stop = code; }
     // What a build ended by a stop says.
     static QString stopped();
 
@@ -39,12 +48,10 @@ private:
     static constexpr int Count = 4;
     struct sigaction m_saved[Count] = {};
     bool m_held[Count] = {};
+#else
+    struct Session;
+    std::unique_ptr<Session> m_session;
 #endif
 };
-
-#ifndef Q_OS_UNIX
-inline BuildStops::BuildStops() = default;
-inline BuildStops::~BuildStops() = default;
-#endif
 
 #endif // BUILDSTOPS_H

@@ -21,7 +21,10 @@ QT_END_NAMESPACE
 // says whose they are. Beside the output as ".<name>.tessaro-earlier"
 // where its folder takes a new file, else under the same name in the
 // temporary folder; "-2", "-3" and so on are added while a copy an earlier
-// build left is there, which is never removed but by its owner. Readable
+// build left is there, which is never removed but by its owner. The copy
+// takes that name only once it is whole and on the disk: until then it
+// has no name, or one ending in ".tessaro-partial" where the file system
+// cannot make a file without one. Readable
 // by the builder alone and flushed to the disk before keep() returns (on
 // Linux holes are kept as holes). Removed once the new output is complete,
 // or once the earlier bytes are back.
@@ -74,6 +77,10 @@ private:
     std::unique_ptr<Platform> m_platform;
 #else
     bool keepIn(int folder, const QByteArray &leaf, int output, qint64 size);
+    static int openUnnamed(int folder);
+    static int openPartial(int folder, const QByteArray &leaf, QByteArray &partial);
+    bool name(int fd, QByteArray &partial, const QByteArray &leaf);
+    bool takeOver(QByteArray &partial, const QByteArray &name) const;
 
     int m_folder = -1;
     int m_fd = -1;

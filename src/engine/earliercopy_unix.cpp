@@ -26,24 +26,19 @@ using UnixCalls::closeAndForget;
 using UnixCalls::openRetrying;
 
 constexpr char Suffix[] = ".tessaro-earlier";
+// A copy being made, not yet whole.
+constexpr char PartialSuffix[] = ".tessaro-partial";
 // The longest name most file systems take.
 constexpr qsizetype NameMax = 255;
 // Copies other builds left beside one output before a name is given up.
 constexpr int MostCopies = 100;
 
-QByteArray copyName(const QByteArray &leaf, int number)
+QByteArray copyName(const QByteArray &leaf, int number, const char *suffix)
 {
-    QByteArray tail(Suffix);
+    QByteArray tail(suffix);
     if (number > 1)
         tail += '-' + QByteArray::number(number);
     return '.' + leaf.left(NameMax - 1 - tail.size()) + tail;
-}
-
-// Where a copy cannot be kept, whatever the name: the folder is full or
-// refuses, so the temporary folder is tried.
-bool fileSystemRefuses(int error)
-{
-    return error != EEXIST;
 }
 
 // A file system that cannot flush says so with EINVAL; it has nothing more
@@ -122,33 +117,115 @@ bool EarlierCopy::keep(int folder, const QByteArray &leaf, int output, bool besi
     return false;
 }
 
+// Unnamed where the file system allows it, else under a name that says the
+// copy is not whole yet; either way it takes its name only once every byte
+// is on the disk, so a copy under that name is always whole, and a build
+// killed while copying leaves the output as it was and no copy to mistake
+// for it.
 bool EarlierCopy::keepIn(int folder, const QByteArray &leaf, int output, qint64 size)
 {
+    QByteArray partial;
+    int fd = openUnnamed(folder);
+    if (fd < 0 && errno == EOPNOTSUPP)
+        fd = openPartial(folder, leaf, partial);
+    if (fd < 0)
+        return false;
+    m_folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (m_folder >= 0 && ::fchmod(fd, 0600) == 0 && ByteCopy::copyAll(output, fd, size)
+        && flushed(fd) && name(fd, partial, leaf) && folderFlushed(folder)) {
+        m_fd = fd;
+        m_path = UnixCalls::pathIn(folder, m_name);
+        return true;
+    }
+    const int saved = errno;
+    ::close(fd);
+    if (!partial.isEmpty())
+        ::unlinkat(folder, partial.constData(), 0);
+    if (!m_name.isEmpty())
+        ::unlinkat(folder, m_name.constData(), 0);
+    m_name.clear();
+    closeAndForget(m_folder);
+    errno = saved;
+    return false;
+}
+
+// EOPNOTSUPP where the file system makes no unnamed file, or it could not
+// be named later.
+int EarlierCopy::openUnnamed(int folder)
+{
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int fd = openRetrying(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL || errno == ENOENT))
+        errno = EOPNOTSUPP;
+    if (fd < 0)
+        return -1;
+    // A process whose file accesses run as another user may not go through
+    // its own /proc entries.
+    int probe = openRetrying(AT_FDCWD, UnixCalls::procName(fd).constData(), O_PATH | O_CLOEXEC);
+    if (probe < 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    ::close(probe);
+    return fd;
+}
+
+int EarlierCopy::openPartial(int folder, const QByteArray &leaf, QByteArray &partial)
+{
     for (int number = 1; number <= MostCopies; ++number) {
-        const QByteArray name = copyName(leaf, number);
-        int fd = openRetrying(folder, name.constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && fileSystemRefuses(errno))
-            return false;
-        if (fd < 0)
-            continue;
-        m_folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        if (m_folder >= 0 && ::fchmod(fd, 0600) == 0 && ByteCopy::copyAll(output, fd, size)
-            && flushed(fd) && folderFlushed(folder)) {
-            m_fd = fd;
+        const QByteArray name = copyName(leaf, number, PartialSuffix);
+        const int fd = openRetrying(folder, name.constData(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            partial = name;
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The first free name of ".NAME.tessaro-earlier", "-2", "-3"… for the whole
+// copy; a name another build left is never taken over.
+bool EarlierCopy::name(int fd, QByteArray &partial, const QByteArray &leaf)
+{
+    const QByteArray source = UnixCalls::procName(fd);
+    for (int number = 1; number <= MostCopies; ++number) {
+        const QByteArray name = copyName(leaf, number, Suffix);
+        const bool linked = partial.isEmpty() ? ::linkat(AT_FDCWD, source.constData(), m_folder,
+                                                         name.constData(), AT_SYMLINK_FOLLOW)
+                        == 0
+                                              : takeOver(partial, name);
+        if (linked) {
             m_name = name;
-            m_path = UnixCalls::pathIn(folder, name);
+            if (!partial.isEmpty() && ::unlinkat(m_folder, partial.constData(), 0) == 0)
+                partial.clear();
             return true;
         }
-        const int saved = errno;
-        ::close(fd);
-        ::unlinkat(folder, name.constData(), 0);
-        closeAndForget(m_folder);
-        errno = saved;
-        return false;
+        if (errno != EEXIST)
+            return false;
     }
     errno = EEXIST;
     return false;
+}
+
+// A second name for the partial file where the file system has them, else
+// a rename that never replaces; the partial name is then gone already.
+bool EarlierCopy::takeOver(QByteArray &partial, const QByteArray &name) const
+{
+    if (::linkat(m_folder, partial.constData(), m_folder, name.constData(), 0) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (::renameat2(m_folder, partial.constData(), m_folder, name.constData(), RENAME_NOREPLACE)
+        != 0)
+        return false;
+    partial.clear();
+    return true;
 }
 
 bool EarlierCopy::putBack(int output) const
@@ -162,7 +239,7 @@ bool EarlierCopy::putBack(int output) const
 
 void EarlierCopy::remove()
 {
-    if (m_fd >= 0 && m_folder >= 0)
+    if (m_fd >= 0 && m_folder >= 0 && !m_name.isEmpty())
         ::unlinkat(m_folder, m_name.constData(), 0);
     closeAndForget(m_fd);
     closeAndForget(m_folder);

@@ -26,20 +26,34 @@ struct EarlierCopy::Platform
 
 namespace {
 
-constexpr qint64 Chunk = 1024 * 1024;
-
+// Through a buffer on the stack: putting the earlier bytes back must not
+// need memory the build may have run out of.
 bool copyAll(QFileDevice &from, QFileDevice &to)
 {
     if (!from.seek(0))
         return false;
-    QByteArray buffer(Chunk, Qt::Uninitialized);
+    char buffer[64 * 1024];
     for (;;) {
-        const qint64 n = from.read(buffer.data(), Chunk);
+        const qint64 n = from.read(buffer, qint64(sizeof buffer));
         if (n == 0)
             return true;
-        if (n < 0 || to.write(buffer.constData(), n) != n)
+        if (n < 0 || to.write(buffer, n) != n)
             return false;
     }
+}
+
+// Renames the open file, never over another: false with
+// ERROR_ALREADY_EXISTS where the name is taken.
+bool renameOpen(HANDLE h, const std::wstring &name)
+{
+    const DWORD bytes = DWORD(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    QByteArray block(qsizetype(bytes), '\0');
+    auto *info = reinterpret_cast<FILE_RENAME_INFO *>(block.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(name.size() * sizeof(wchar_t));
+    std::copy(name.cbegin(), name.cend(), info->FileName);
+    return SetFileInformationByHandle(h, FileRenameInfo, info, bytes);
 }
 
 bool flushed(QFileDevice &file)
@@ -112,6 +126,54 @@ QString temporaryFolder()
     return FileNames::literalName(QString::fromWCharArray(buffer, int(length)));
 }
 
+// The copy of output into file, beside base (a folder and a dot before the
+// output's name), its name and path set where it is whole.
+bool keepIn(const QString &base, QFileDevice &output, BuilderOnly &access, QFile &file,
+            std::wstring &fileName, QString &path)
+{
+    const auto numbered = [&base](const QString &suffix, int n) {
+        return base + suffix + (n == 1 ? QString() : u"-%1"_s.arg(n));
+    };
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int n = 1; n < 100 && h == INVALID_HANDLE_VALUE; ++n) {
+        fileName = numbered(u".tessaro-partial"_s, n).toStdWString();
+        h = CreateFileW(fileName.c_str(),
+                        GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL | DELETE, 0,
+                        access.attributes(), CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS
+            && GetLastError() != ERROR_ALREADY_EXISTS)
+            break; // this folder takes no new file
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        fileName.clear();
+        return false;
+    }
+    const int fd = access.giveTo(h) ? _open_osfhandle(intptr_t(h), _O_RDWR | _O_BINARY) : -1;
+    bool opened = false;
+    if (fd < 0)
+        CloseHandle(h);
+    else if (!(opened = file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                                  QFileDevice::AutoCloseHandle)))
+        _close(fd);
+    if (opened && copyAll(output, file) && flushed(file)) {
+        for (int n = 1; n < 100; ++n) {
+            const std::wstring name = numbered(u".tessaro-earlier"_s, n).toStdWString();
+            if (renameOpen(h, name)) {
+                fileName = name;
+                path = QString::fromStdWString(name).replace(u'\\', u'/');
+                return true;
+            }
+            if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+                break;
+        }
+    }
+    // A copy cut short (a full disk) is no copy: the next folder.
+    file.close();
+    DeleteFileW(fileName.c_str());
+    fileName.clear();
+    return false;
+}
+
 } // namespace
 
 EarlierCopy::EarlierCopy()
@@ -130,12 +192,16 @@ bool EarlierCopy::isKept() const
     return m_platform->file.isOpen();
 }
 
+// The copy is made under a name that says it is not whole yet and takes
+// its own name only once every byte is on the disk, so a copy under that
+// name is always whole, and a build killed while copying leaves no copy to
+// mistake for the earlier output.
 bool EarlierCopy::keep(QFileDevice &output, const QString &outputPath)
 {
     Platform &p = *m_platform;
     const QString literal = FileNames::literalName(QString(outputPath).replace(u'/', u'\\'));
     const qsizetype slash = literal.lastIndexOf(u'\\');
-    const QString first = fileName(literal.sliced(slash + 1));
+    const QString base = u"."_s + literal.sliced(slash + 1);
     BuilderOnly access;
     if (!access.attributes())
         return false;
@@ -144,35 +210,9 @@ bool EarlierCopy::keep(QFileDevice &output, const QString &outputPath)
             continue;
         if (!folder.endsWith(u'\\'))
             folder += u'\\';
-        for (int n = 1; n < 100; ++n) {
-            const QString name = folder + first + (n == 1 ? QString() : u"-%1"_s.arg(n));
-            p.name = name.toStdWString();
-            const HANDLE h = CreateFileW(
-                    p.name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0,
-                    access.attributes(), CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (h == INVALID_HANDLE_VALUE) {
-                if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
-                    continue;
-                break; // this folder takes no new file
-            }
-            const int fd =
-                    access.giveTo(h) ? _open_osfhandle(intptr_t(h), _O_RDWR | _O_BINARY) : -1;
-            if (fd < 0) {
-                CloseHandle(h);
-            } else if (!p.file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
-                                    QFileDevice::AutoCloseHandle)) {
-                _close(fd);
-            } else if (copyAll(output, p.file) && flushed(p.file)) {
-                m_path = QString(name).replace(u'\\', u'/');
-                return true;
-            }
-            // A copy cut short (a full disk) is no copy: the next folder.
-            p.file.close();
-            DeleteFileW(p.name.c_str());
-            break;
-        }
+        if (keepIn(folder + base, output, access, p.file, p.name, m_path))
+            return true;
     }
-    p.name.clear();
     return false;
 }
 

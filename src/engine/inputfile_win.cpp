@@ -16,6 +16,10 @@
 struct InputFile::Handle
 {
     QFile file;
+    // Read no further than the size the file had when opened, so that a
+    // file that grows while it is read, as an output written into the
+    // folder of its own input may, never keeps a build reading.
+    qint64 bound = 0;
 };
 
 InputFile::InputFile()
@@ -44,6 +48,7 @@ bool InputFile::open(const QString &path)
         return fail(notRegularFile());
     }
     m_size = file.size();
+    m_handle->bound = m_size;
     // The open handle tells which file it is, whatever spelling led to it.
     m_identified = FileIdentity::ofOpenFile(file, &m_device, &m_inode);
     return true;
@@ -60,6 +65,9 @@ void InputFile::close()
 // error only on a call that read nothing: the caller reads until 0 or -1.
 qint64 InputFile::read(char *data, qint64 maxSize)
 {
+    maxSize = qMin(maxSize, m_handle->bound - m_handle->file.pos());
+    if (maxSize <= 0)
+        return 0;
     const qint64 n = m_handle->file.read(data, maxSize);
     if (n < 0)
         m_error = m_handle->file.errorString();

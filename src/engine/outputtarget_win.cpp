@@ -363,8 +363,13 @@ bool OutputTarget::commit()
             return false;
         }
     }
-    if (m_exists)
-        p.takeAccessOf(p.output);
+    // Never a file open to more people than the output was: where its
+    // access list does not go over, the output stays as it was.
+    if (m_exists && !p.takeAccessOf(p.output)) {
+        m_error = notCarried();
+        cancel();
+        return false;
+    }
     if (!MoveFileExW(p.temporary.c_str(), p.output.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         m_error = lastError();
         cancel();

@@ -10,6 +10,7 @@
 #include <QListWidgetItem>
 
 #include <cstddef>
+#include <typeinfo>
 
 // A file list entry: one absolute path, which is the row's text, its tool
 // tip and its Qt::UserRole value alike. The path is held once, right behind
@@ -25,6 +26,15 @@ public:
 
     FileListItem(const FileListItem &) = delete;
     FileListItem &operator=(const FileListItem &) = delete;
+
+    // The entry where item is one of exactly this kind, else null: asked
+    // of every row when rows are ranked, where a dynamic_cast would cost
+    // more than the rest of the work.
+    static FileListItem *exactly(QListWidgetItem *item)
+    {
+        return item && typeid(*item) == typeid(FileListItem) ? static_cast<FileListItem *>(item)
+                                                             : nullptr;
+    }
 
     QListWidgetItem *clone() const override;
     QVariant data(int role) const override;

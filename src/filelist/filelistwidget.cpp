@@ -76,7 +76,7 @@ bool placeRows(QListWidget *list, const QList<int> &order)
     QList<FileListItem *> entries;
     entries.reserve(order.size());
     for (const int row : order) {
-        auto *entry = dynamic_cast<FileListItem *>(list->item(row));
+        auto *entry = FileListItem::exactly(list->item(row));
         if (!entry)
             return false;
         entries.append(entry);
@@ -187,7 +187,7 @@ void FileListWidget::removeRows(QList<int> rows)
     qsizetype next = 0;
     int kept = going;
     for (int row = 0; row < total; ++row) {
-        auto *entry = dynamic_cast<FileListItem *>(item(row));
+        auto *entry = FileListItem::exactly(item(row));
         if (!entry) {
             // Rows of another kind have no rank to sort by.
             takeOneByOne();

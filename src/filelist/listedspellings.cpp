@@ -10,8 +10,6 @@
 
 #include <QListWidget>
 
-#include <typeinfo>
-
 namespace {
 
 // Only an entry of exactly this kind reads its spelling from itself, and
@@ -19,10 +17,8 @@ namespace {
 // destroyed it is no longer one.
 FileListItem *asFileListItem(QListWidgetItem *item)
 {
-    if (typeid(*item) != typeid(FileListItem))
-        return nullptr;
-    auto *entry = static_cast<FileListItem *>(item);
-    return entry->holdsItsPath() ? entry : nullptr;
+    FileListItem *entry = FileListItem::exactly(item);
+    return entry && entry->holdsItsPath() ? entry : nullptr;
 }
 
 } // namespace
@@ -125,9 +121,10 @@ void ListedSpellings::refile()
 {
     const int rows = m_list->count();
     m_index.empty(rows);
+    const bool others = !m_otherSpelling.isEmpty();
     for (int row = 0; row < rows; ++row) {
         QListWidgetItem *item = m_list->item(row);
-        const auto other = m_otherSpelling.constFind(item);
+        const auto other = others ? m_otherSpelling.constFind(item) : m_otherSpelling.cend();
         if (other != m_otherSpelling.cend()) {
             m_index.insert(item, hash(*other));
         } else if (const FileListItem *entry = asFileListItem(item)) {
@@ -172,9 +169,11 @@ void ListedSpellings::rowsAboutToBeRemoved(const QModelIndex &parent, int first,
 {
     if (parent.isValid() || m_stale)
         return;
-    // Where most rows go, the few that stay are filed again afterwards,
-    // which costs the rows left rather than the rows taken out.
-    m_refileAfterRemoval = 2 * qint64(last - first + 1) > m_list->count();
+    // Where a third of the rows or more go, those that stay are filed again
+    // afterwards, which costs the rows left rather than the rows taken
+    // out: filing a row costs less than half of finding it and closing
+    // its gap.
+    m_refileAfterRemoval = 3 * qint64(last - first + 1) > m_list->count();
     if (!m_refileAfterRemoval) {
         for (int row = first; row <= last; ++row)
             uncount(m_list->item(row));

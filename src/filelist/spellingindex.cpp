@@ -128,11 +128,15 @@ void SpellingIndex::empty(qsizetype rows)
 
 void SpellingIndex::insert(Row row, quint32 hash)
 {
-    reserve(m_size + 1);
+    // Asked of every row filed: the table's size is only worked out again
+    // where one more row would load it past its limit.
+    if ((m_size + 1) * MaxLoadDenominator > m_slots.size() * MaxLoadNumerator)
+        reserve(m_size + 1);
+    Slot *table = m_slots.data();
     qsizetype at = hash & m_mask;
-    while (m_slots.at(at).row)
+    while (table[at].row)
         at = (at + 1) & m_mask;
-    m_slots[at] = { row, hash };
+    table[at] = { row, hash };
     ++m_size;
 }
 

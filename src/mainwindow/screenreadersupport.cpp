@@ -47,8 +47,12 @@ ScreenReaderSupport::ScreenReaderSupport(QTreeView *browser, QListWidget *list, 
     , m_window(window)
     , m_folderSettled(new QTimer(this))
 {
-    // Each view listens for itself: focus also moves while the window is
-    // being taken down, when this object may no longer be there to ask.
+#ifndef Q_OS_WIN
+    // Orca names the view entered, not its row: the row is named after it.
+    // Windows' automation bridge names the row for the view itself, so
+    // there it would be named twice. Each view listens for itself: focus
+    // also moves while the window is being taken down, when this object
+    // may no longer be there to ask.
     for (QAbstractItemView *view :
          { static_cast<QAbstractItemView *>(browser), static_cast<QAbstractItemView *>(list) }) {
         connect(qApp, &QApplication::focusChanged, view, [view](QWidget *, QWidget *now) {
@@ -56,6 +60,7 @@ ScreenReaderSupport::ScreenReaderSupport(QTreeView *browser, QListWidget *list, 
                 tellCursorRowSoon(view);
         });
     }
+#endif
     connect(browser, &QTreeView::expanded, this,
             [this](const QModelIndex &index) { tellFolderState(index, true); });
     connect(browser, &QTreeView::collapsed, this,
