@@ -842,7 +842,9 @@ void tst_Build::halfPairNamesNoOtherFile()
     const QByteArray written = path(u"in/e"_s).toUtf8() + "<U+D800>";
 #ifdef Q_OS_WIN
     // A legal Windows name: its own bytes follow their header.
-    QVERIFY(TestHelpers::writeFile(half, "half"));
+    if (!TestHelpers::writeFile(half, "half"))
+        QSKIP("this file system cannot hold half a UTF-16 pair in a name (Wine keeps names "
+              "as UTF-8)");
 #endif
 
     QCOMPARE(build({ half }).outcome, OutputBuild::Outcome::Written);

@@ -131,7 +131,7 @@ QString temporaryFolder()
 bool keepIn(const QString &base, QFileDevice &output, BuilderOnly &access, QFile &file,
             std::wstring &fileName, QString &path)
 {
-    const auto numbered = [&base](const QString &suffix, int n) {
+    const auto numbered = [&base](const QString &suffix, int n) -> QString {
         return base + suffix + (n == 1 ? QString() : u"-%1"_s.arg(n));
     };
     HANDLE h = INVALID_HANDLE_VALUE;

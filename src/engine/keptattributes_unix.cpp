@@ -125,8 +125,11 @@ bool KeptAttributes::giveTo(int fd, int folder, const QByteArray &leaf, const st
     }
     // An ACL the folder gave the new file by default is not the earlier
     // output's.
-    if (done && !hadAcl)
-        ::fremovexattr(fd, AccessAcl);
+    // A file system without ACLs has none to remove; any other failure
+    // leaves the folder's list on the file, which may be wider.
+    if (done && !hadAcl && ::fremovexattr(fd, AccessAcl) != 0 && errno != ENODATA
+        && errno != ENOTSUP)
+        done = false;
     closeAndForget(named);
     return done;
 }
