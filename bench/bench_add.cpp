@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
         toFull.append(median(f));
         ratios.append(toFull.last() / std::max(toEmpty.last(), 1e-9));
     }
-    const auto ms = [](double s) { return QString::number(s * 1000, 'f', 2); };
+    const auto ms = [](double s) { return QString::number(s * 1000, 'f', 3); };
     out << rows << " rows under folders named d~N, then " << adds << " single-file adds\n"
         << "  first add of " << rows << " paths: " << ms(first) << " ms\n"
         << "  one file to the long list:  median " << ms(median(toFull)) << " ms, slowest "

@@ -20,15 +20,19 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <functional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -70,6 +74,8 @@ private slots:
     void moveRowsWithKeys();
     void heldKeyStopsWhenLetGo_data();
     void heldKeyStopsWhenLetGo();
+    void realHeldKeyStopsWhenLetGo_data();
+    void realHeldKeyStopsWhenLetGo();
     void deleteKeyWalksOn_data();
     void deleteKeyWalksOn();
     void enterPressesButtons_data();
@@ -1121,6 +1127,105 @@ void tst_MainWindow::heldKeyStopsWhenLetGo_data()
                     << int(Qt::Key_Up) << keypad << stamps;
         }
     }
+}
+
+namespace {
+
+// Hands every key release the application delivers to a function.
+class KeyReleaseWatcher : public QObject
+{
+public:
+    KeyReleaseWatcher(QObject *parent, std::function<void(const QKeyEvent *)> released)
+        : QObject(parent)
+        , m_released(std::move(released))
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease && watched->isWidgetType())
+            m_released(static_cast<QKeyEvent *>(event));
+        return false;
+    }
+
+private:
+    std::function<void(const QKeyEvent *)> m_released;
+};
+
+} // namespace
+
+void tst_MainWindow::realHeldKeyStopsWhenLetGo_data()
+{
+    QTest::addColumn<QString>("key"); // as xdotool names it
+    QTest::addColumn<int>("step");
+
+    QTest::newRow("Ctrl+Down") << u"Down"_s << 1;
+    QTest::newRow("Ctrl+Up") << u"Up"_s << -1;
+    QTest::newRow("Ctrl+Down on the keypad") << u"KP_Down"_s << 1;
+    QTest::newRow("Ctrl+Up on the keypad") << u"KP_Up"_s << -1;
+}
+
+// A key held down on a real keyboard, as the platform repeats it: pressed
+// on the X server named by TESSARO_HELD_KEY_DISPLAY, which the platform
+// the test runs on reads its keys from (a Wayland compositor in an X
+// window, say). The rows move while it is held and stop when it is let go.
+void tst_MainWindow::realHeldKeyStopsWhenLetGo()
+{
+    QFETCH(QString, key);
+    QFETCH(int, step);
+    const QString display = qEnvironmentVariable("TESSARO_HELD_KEY_DISPLAY");
+    if (display.isEmpty())
+        QSKIP("needs TESSARO_HELD_KEY_DISPLAY, the X server whose keyboard this platform reads");
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed");
+
+    QStringList paths;
+    for (int i = 0; i < 200; ++i) {
+        paths.append(home(u"sub/real/%1.txt"_s.arg(i, 3, 10, QChar(u'0'))));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "h"));
+    }
+    addFilesToList(m_list, paths);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    giveFocus(m_list);
+    const int first = int(paths.size()) / 2;
+    m_list->setCurrentRow(first, QItemSelectionModel::ClearAndSelect);
+    const QString moving = paths.at(first);
+    const auto moved = [&] { return (int(rows(m_list).indexOf(moving)) - first) * step; };
+
+    // The key's release, once the list has it: every repeat the platform
+    // made before it has been handled by then.
+    bool released = false;
+    QObject watcher;
+    auto *filter = new KeyReleaseWatcher(&watcher, [&](const QKeyEvent *event) {
+        if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+            released = true;
+    });
+    qApp->installEventFilter(filter);
+    const auto press = [&](const char *how) {
+        QProcess xdotoolRun;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, display);
+        xdotoolRun.setProcessEnvironment(environment);
+        xdotoolRun.start(xdotool, { QString::fromLatin1(how), u"ctrl+"_s + key });
+        return xdotoolRun.waitForFinished(20000) && xdotoolRun.exitCode() == 0;
+    };
+    const auto letGo = qScopeGuard([&] { press("keyup"); });
+    QVERIFY(press("keydown"));
+    // Held on, the rows go on moving, well past the first press.
+    QVERIFY2(QTest::qWaitFor([&] { return moved() >= 5; }, 20000),
+             qPrintable(u"moved %1 places while held"_s.arg(moved())));
+    QVERIFY(press("keyup"));
+    QVERIFY(QTest::qWaitFor([&] { return released; }, 20000));
+    const int atRelease = moved();
+    // Whatever is still queued is handled: nothing moves any more.
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(moved(), atRelease);
+    QVERIFY(atRelease > 0 && atRelease < first);
 }
 
 // Sends a key as the system delivers it: the shortcut is asked first, and

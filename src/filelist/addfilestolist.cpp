@@ -19,7 +19,19 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
     // there at once, which also passes over a repeat within this add.
     ListedSpellings *listed = ListedSpellings::of(list);
     QHash<QString, QString> longFolders;
-    for (const QString &path : paths) {
+    // Each path's number is worked out one path ahead and its slot asked
+    // for, so the search finds it in the cache after the system call that
+    // went before: in a long list that is most of what an add costs beyond
+    // the disk.
+    const qsizetype count = paths.size();
+    quint32 nextHash = count > 0 ? ListedSpellings::hash(paths.first()) : 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &path = paths.at(i);
+        const quint32 pathHash = nextHash;
+        if (i + 1 < count) {
+            nextHash = ListedSpellings::hash(paths.at(i + 1));
+            listed->prefetch(nextHash);
+        }
         // A listed path is passed over whether or not it is still a file, so
         // the set is asked first and the disk only for paths not yet seen.
         // Paths are told apart as the system spells them; a row keeps the
@@ -28,7 +40,7 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
         QString spelling;
         quint32 hash = 0;
         if (FileNames::isCleanAbsolute(path)) {
-            hash = ListedSpellings::hash(path);
+            hash = pathHash;
             if (listed->contains(path, hash) || !FileNames::isRegularFile(path))
                 continue;
             absolute = path;

@@ -42,6 +42,9 @@ public:
     // spelling; hash is hash(spelling).
     bool contains(const QString &spelling, quint32 hash);
 
+    // A search for hash is coming (see SpellingIndex::prefetch()).
+    void prefetch(quint32 hash) const { m_index.prefetch(hash); }
+
     // Files an entry that append() will put at the end of the list, so that
     // later paths of the same add already find it; hash is hash(spelling),
     // and a null spelling is the entry's own path.

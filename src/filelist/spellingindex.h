@@ -42,6 +42,20 @@ public:
     // False when the row was not filed under that hash.
     bool remove(Row row, quint32 hash);
 
+    // Asks the processor for the slot a search for hash starts at, so that
+    // a search a little later (after a system call) finds it in its cache:
+    // in a long list nearly every search starts at a slot not read for a
+    // long time.
+    void prefetch(quint32 hash) const
+    {
+#if defined(__GNUC__)
+        if (m_size > 0)
+            __builtin_prefetch(m_slots.constData() + (hash & m_mask));
+#else
+        Q_UNUSED(hash);
+#endif
+    }
+
     // spellingOf(row) gives a filed row's spelling as a QAnyStringView.
     template<typename SpellingOf>
     bool contains(QAnyStringView spelling, quint32 hash, SpellingOf &&spellingOf) const
