@@ -5,7 +5,11 @@
 # The installed program on a Wayland compositor: weston's headless backend,
 # with QT_QPA_PLATFORM=wayland. Its window is made a toplevel titled
 # Tessaro (the client's own Wayland log tells), appears in weston's picture
-# of the screen, and no platform-plugin warning is printed.
+# of the screen, and no platform-plugin warning is printed. Then a key held
+# on a real keyboard: weston in a window of a virtual X server reads that
+# server's keyboard, where the list's test holds Ctrl+Down and Ctrl+Up (on
+# the arrows and the keypad) and lets go, so every repeat is weston's and
+# Qt's Wayland client's own.
 # Usage: tst_wayland.sh BUILD_DIR QT_PLUGIN_DIR [SCREENSHOT_OUT]
 set -euo pipefail
 build=$1
@@ -25,7 +29,8 @@ socket=tessaro-test
 weston --backend=headless-backend.so --use-pixman --debug --socket=$socket \
     --width=1024 --height=768 --idle-time=0 >"$work/weston.log" 2>&1 &
 weston_pid=$!
-trap 'kill "$weston_pid" 2>/dev/null || true; wait "$weston_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+others=""
+trap 'kill "$weston_pid" $others 2>/dev/null || true; wait "$weston_pid" $others 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
     [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
     sleep 0.1
@@ -85,5 +90,38 @@ grep -q 'xdg_toplevel@[0-9]*\.set_title("Tessaro")' "$work/err.txt" \
     || { echo "FAIL: no toplevel window titled Tessaro"; exit 1; }
 [ "$shown" = 1 ] || { echo "FAIL: the window did not appear on weston's screen"; exit 1; }
 [ -z "$screenshot_out" ] || cp "$work/window.png" "$screenshot_out"
+
+held_keys() {
+    local tests=$build/tests/tst_mainwindow number xdisplay socket=tessaro-keys
+    [ -x "$tests" ] || { echo "held keys: the suite is not built (no $tests)"; return 0; }
+    command -v Xvfb >/dev/null && command -v xdotool >/dev/null \
+        || { echo "held keys: Xvfb or xdotool is not installed"; return 0; }
+    for number in $(seq 90 120); do
+        [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || break
+    done
+    xdisplay=:$number
+    Xvfb "$xdisplay" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    others="$others $!"
+    for _ in $(seq 100); do
+        [ -e "/tmp/.X11-unix/X$number" ] && break
+        sleep 0.1
+    done
+    DISPLAY=$xdisplay weston --backend=x11-backend.so --use-pixman --socket=$socket \
+        --width=1024 --height=768 --idle-time=0 >"$work/weston-x11.log" 2>&1 &
+    others="$others $!"
+    for _ in $(seq 100); do
+        [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/$socket" ] || { cat "$work/weston-x11.log"; echo "FAIL: weston did not start on X"; exit 1; }
+    # No window manager: the keyboard goes to the window under the pointer.
+    DISPLAY=$xdisplay xdotool mousemove 512 384
+    HOME=$work/home WAYLAND_DISPLAY=$socket TESSARO_HELD_KEY_DISPLAY=$xdisplay \
+        QT_QPA_PLATFORM=wayland "$tests" realHeldKeyStopsWhenLetGo >"$work/keys.txt" 2>&1 \
+        || { cat "$work/keys.txt"; echo "FAIL: a held key on weston"; exit 1; }
+    grep -q '^SKIP' "$work/keys.txt" && { cat "$work/keys.txt"; echo "FAIL: the held-key test skipped"; exit 1; }
+    echo "held keys on weston: $(grep -c '^PASS.*realHeldKey' "$work/keys.txt") of 4 kinds stop when let go"
+}
+held_keys
 echo "toplevel Tessaro on weston $(weston --version | sed 's/^weston //'), $(convert "$work/window.png" -format '%wx%h' info:) screen, the window over $(awk -v c="$part" 'BEGIN { printf "%d", c * 100 }') % of it; no warning"
 echo "PASS"
