@@ -973,13 +973,14 @@ void tst_MainWindow::cursorRowSaidOnEntry()
 
     target->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), target);
-    QTest::qWait(50);
-    QVERIFY(!accessibilityEvents.isEmpty());
     // On Windows the home folder is the real one, with folders of its own.
     const QString first = m_model->fileName(m_model->index(0, 0, m_browser->rootIndex()));
-    QCOMPARE(accessibilityEvents.last(),
-             u"focus: "_s
-                     + QString(said).replace(u"{h}"_s, m_homePath).replace(u"{first}"_s, first));
+    const QString expected = u"focus: "_s
+            + QString(said).replace(u"{h}"_s, m_homePath).replace(u"{first}"_s, first);
+    // What is said late is said once the events queued now are handled.
+    QTRY_VERIFY(accessibilityEvents.contains(expected));
+    QCoreApplication::processEvents();
+    QCOMPARE(accessibilityEvents.last(), expected);
 }
 
 // Opening a folder with Right and closing it with Left is said of the

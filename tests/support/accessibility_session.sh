@@ -1,0 +1,30 @@
+#!/bin/bash
+# SPDX-FileCopyrightText: 2026 Kestrin
+# SPDX-License-Identifier: MIT
+#
+# Runs a Qt Test program on a virtual X display with the accessibility bus
+# up, so that Qt raises its accessibility events (on the offscreen platform
+# it raises none, and the tests that record them skip). A test that skips
+# here all the same fails: accessibility was not on.
+# Usage: accessibility_session.sh TEST_PROGRAM [TEST_FUNCTIONS...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
+require xvfb-run dbus-run-session
+[ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi2-core is not installed (tools/setup.sh installs it)"
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+status=0
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" dbus-run-session -- bash -c '
+    /usr/libexec/at-spi-bus-launcher --launch-immediately &
+    bus=$!
+    status=0
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$@" || status=$?
+    kill "$bus" 2>/dev/null || true
+    exit "$status"' sh "$@" >"$out" 2>&1 || status=$?
+cat "$out"
+[ "$status" -eq 0 ] || exit "$status"
+if grep -q '^SKIP' "$out"; then
+    echo "FAIL: a test skipped: accessibility was not on"
+    exit 1
+fi
