@@ -2,11 +2,12 @@
 # SPDX-FileCopyrightText: 2026 Kestrin
 # SPDX-License-Identifier: MIT
 #
-# Runs a Qt Test program on a virtual X display with the accessibility bus
-# up, so that Qt raises its accessibility events (on the offscreen platform
-# it raises none, and the tests that record them skip). A test that skips
-# here all the same fails: accessibility was not on.
-# Usage: accessibility_session.sh TEST_PROGRAM [TEST_FUNCTIONS...]
+# Runs a Qt Test program on Qt's X11 platform, on a virtual X display with
+# the accessibility bus up: there Qt raises its accessibility events and
+# the clipboard has the selection the middle button pastes (on the
+# offscreen platform neither is there, and the tests that need them skip).
+# A test that skips here all the same fails.
+# Usage: x11_session.sh TEST_PROGRAM [TEST_FUNCTIONS...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
@@ -25,6 +26,6 @@ xvfb-run -a -s "-screen 0 1280x800x24 -noreset" dbus-run-session -- bash -c '
 cat "$out"
 [ "$status" -eq 0 ] || exit "$status"
 if grep -q '^SKIP' "$out"; then
-    echo "FAIL: a test skipped: accessibility was not on"
+    echo "FAIL: a test skipped on X11"
     exit 1
 fi
