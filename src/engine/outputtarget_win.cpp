@@ -9,12 +9,12 @@
 #include "earliercopy.h"
 #include "fileidentity.h"
 #include "filenames.h"
+#include "keptattributes.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -47,7 +47,6 @@ struct OutputTarget::Platform
 
     HANDLE handle() const;
     void markForDeletion(bool marked);
-    bool takeAccessOf(const std::wstring &path);
     bool openTemporary(const QString &name);
 };
 
@@ -110,32 +109,6 @@ void OutputTarget::Platform::markForDeletion(bool marked)
                                                   sizeof disposition)
             ? marked
             : deletedIfStopped;
-}
-
-// The written file gets the access list of the output it replaces, its
-// own entries and whether it takes those of the folder: who could read the
-// output still can, and nobody else.
-bool OutputTarget::Platform::takeAccessOf(const std::wstring &path)
-{
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &descriptor)
-        != ERROR_SUCCESS)
-        return false;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    const bool isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision)
-            && (control & SE_DACL_PROTECTED);
-    const bool taken =
-            SetSecurityInfo(handle(), SE_FILE_OBJECT,
-                            DACL_SECURITY_INFORMATION
-                                    | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION),
-                            nullptr, nullptr, dacl, nullptr)
-            == ERROR_SUCCESS;
-    LocalFree(descriptor);
-    return taken;
 }
 
 OutputTarget::OutputTarget()
@@ -365,7 +338,7 @@ bool OutputTarget::commit()
     }
     // Never a file open to more people than the output was: where its
     // access list does not go over, the output stays as it was.
-    if (m_exists && !p.takeAccessOf(p.output)) {
+    if (m_exists && !KeptAttributes::giveAccessTo(p.handle(), p.output)) {
         m_error = notCarried();
         cancel();
         return false;
@@ -377,10 +350,8 @@ bool OutputTarget::commit()
     }
     p.temporary.clear();
     p.file.close();
-    constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
-            | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
-    if (p.attributes != INVALID_FILE_ATTRIBUTES && (p.attributes & Kept) != 0)
-        SetFileAttributesW(p.output.c_str(), (p.attributes & Kept) | FILE_ATTRIBUTE_ARCHIVE);
+    if (p.attributes != INVALID_FILE_ATTRIBUTES)
+        KeptAttributes::showAgain(p.output, p.attributes);
     return true;
 }
 
