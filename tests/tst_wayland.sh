@@ -116,7 +116,10 @@ held_keys() {
     [ -S "$XDG_RUNTIME_DIR/$socket" ] || { cat "$work/weston-x11.log"; echo "FAIL: weston did not start on X"; exit 1; }
     # No window manager: the keyboard goes to the window under the pointer.
     DISPLAY=$xdisplay xdotool mousemove 512 384
+    # In a sanitizer build, Qt's Wayland client and libwayland leave their
+    # own buffers at exit; the same window is checked for leaks offscreen.
     HOME=$work/home WAYLAND_DISPLAY=$socket TESSARO_HELD_KEY_DISPLAY=$xdisplay \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         QT_QPA_PLATFORM=wayland "$tests" realHeldKeyStopsWhenLetGo >"$work/keys.txt" 2>&1 \
         || { cat "$work/keys.txt"; echo "FAIL: a held key on weston"; exit 1; }
     grep -q '^SKIP' "$work/keys.txt" && { cat "$work/keys.txt"; echo "FAIL: the held-key test skipped"; exit 1; }
