@@ -975,8 +975,8 @@ void tst_MainWindow::cursorRowSaidOnEntry()
     QTRY_COMPARE(QApplication::focusWidget(), target);
     // On Windows the home folder is the real one, with folders of its own.
     const QString first = m_model->fileName(m_model->index(0, 0, m_browser->rootIndex()));
-    const QString expected = u"focus: "_s
-            + QString(said).replace(u"{h}"_s, m_homePath).replace(u"{first}"_s, first);
+    const QString expected =
+            u"focus: "_s + QString(said).replace(u"{h}"_s, m_homePath).replace(u"{first}"_s, first);
     // What is said late is said once the events queued now are handled.
     QTRY_VERIFY(accessibilityEvents.contains(expected));
     QCoreApplication::processEvents();

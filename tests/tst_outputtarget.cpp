@@ -1921,6 +1921,20 @@ DWORD namesOf(const QString &path)
     return FileIdentity::ofPath(path, &device, &index, &names) ? names : 0;
 }
 
+// Starts this test program again as a child that builds output from input
+// and then waits, in the way mode names (TESSARO_BUILD_UNTIL_KILLED,
+// TESSARO_BUILD_UNTIL_STOPPED); false where it did not start.
+bool startChildBuild(QProcess &child, const QString &mode, const QString &output,
+                     const QString &input)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(mode, output);
+    environment.insert(u"TESSARO_BUILD_INPUT"_s, input);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    return child.waitForStarted();
+}
+
 bool makeSecondName(const QString &path, const QString &second)
 {
     return CreateHardLinkW(QDir::toNativeSeparators(second).toStdWString().c_str(),
@@ -2026,12 +2040,8 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
         left.append(u".o.txt.tessaro-earlier"_s);
     }
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"TESSARO_BUILD_UNTIL_KILLED"_s, output);
-    environment.insert(u"TESSARO_BUILD_INPUT"_s, at(u"in.txt"_s));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QVERIFY2(startChildBuild(child, u"TESSARO_BUILD_UNTIL_KILLED"_s, output, at(u"in.txt"_s)),
+             qPrintable(child.errorString()));
     const auto stop = qScopeGuard([&] {
         child.kill();
         child.waitForFinished();
@@ -2113,12 +2123,8 @@ void tst_OutputTarget::sessionEndCancelsTheBuild()
         left.append(u"second.txt"_s);
     }
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"TESSARO_BUILD_UNTIL_STOPPED"_s, output);
-    environment.insert(u"TESSARO_BUILD_INPUT"_s, at(u"in.txt"_s));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QVERIFY2(startChildBuild(child, u"TESSARO_BUILD_UNTIL_STOPPED"_s, output, at(u"in.txt"_s)),
+             qPrintable(child.errorString()));
     const auto stop = qScopeGuard([&] {
         child.kill();
         child.waitForFinished();
