@@ -9,6 +9,7 @@
 #include "testhelpers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -429,8 +430,9 @@ void tst_FileList::listedAnswerFollowsEveryChange_data()
     for (const char *change :
          { "move runs", "move by one sort", "move one by one", "remove a few", "remove by one sort",
            "remove all but one", "remove all", "clear", "edit by hand", "take and put back",
-           "delete by hand", "remove then move" })
-        QTest::newRow(change) << (qstrcmp(change, "remove by one sort") == 0 ? 6000 : 40)
+           "delete by hand", "remove then move", "remove by one sort, then move and remove",
+           "remove by one sort, then a row added by hand" })
+        QTest::newRow(change) << (qstrncmp(change, "remove by one sort", 18) == 0 ? 6000 : 40)
                               << QString::fromLatin1(change);
 }
 
@@ -471,11 +473,21 @@ void tst_FileList::listedAnswerFollowsEveryChange()
         QVERIFY(list.moveSelectedOrCursorRows(1) >= 0);
     } else if (change == u"remove a few") {
         list.removeRows({ 0, 9, count - 1 });
-    } else if (change == u"remove by one sort") {
+    } else if (change.startsWith(u"remove by one sort")) {
+        // Many rows gone at once are filed again only when the list is next
+        // asked; what changes meanwhile is counted all the same.
         QList<int> half;
         for (int row = count / 4; row < 3 * count / 4; ++row)
             half.append(row);
         list.removeRows(half);
+        if (change.endsWith(u"move and remove")) {
+            select({ 0, 1 });
+            QVERIFY(list.moveSelectedOrCursorRows(1) >= 0);
+            list.removeRows({ 5, 6 });
+        } else if (change.endsWith(u"by hand")) {
+            QVERIFY(TestHelpers::writeFile(path(u"c.txt"_s), "c"));
+            list.addItem(FileListItem::create(path(u"c.txt"_s)));
+        }
     } else if (change == u"remove all but one") {
         QList<int> all(count - 1);
         std::iota(all.begin(), all.end(), 0);
@@ -503,7 +515,9 @@ void tst_FileList::listedAnswerFollowsEveryChange()
     }
 
     QStringList expected = texts(list);
-    const QStringList extra { path(u"a.txt"_s), path(u"b.txt"_s) };
+    QStringList extra { path(u"a.txt"_s), path(u"b.txt"_s) };
+    if (QFileInfo::exists(path(u"c.txt"_s)))
+        extra.append(path(u"c.txt"_s));
     for (const QString &p : paths + extra) {
         if (!expected.contains(p))
             expected.append(p);

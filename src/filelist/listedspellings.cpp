@@ -34,7 +34,8 @@ ListedSpellings::ListedSpellings(QListWidget *list)
     , m_list(list)
 {
     const QAbstractItemModel *model = list->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, &ListedSpellings::rowsInserted);
+    m_insertions =
+            connect(model, &QAbstractItemModel::rowsInserted, this, &ListedSpellings::rowsInserted);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             &ListedSpellings::rowsAboutToBeRemoved);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &ListedSpellings::rowsRemoved);
@@ -48,16 +49,14 @@ ListedSpellings::ListedSpellings(QListWidget *list)
 
 bool ListedSpellings::contains(const QString &spelling, quint32 hash)
 {
-    if (m_stale)
-        rebuild();
+    catchUp();
     return m_index.contains(spelling, hash,
                             [this](SpellingIndex::Row row) { return spellingOf(row); });
 }
 
 void ListedSpellings::add(QListWidgetItem *item, const QString &spelling, quint32 hash)
 {
-    if (m_stale)
-        rebuild();
+    catchUp();
     file(item, spelling, hash);
     m_added.append(item);
 }
@@ -65,10 +64,14 @@ void ListedSpellings::add(QListWidgetItem *item, const QString &spelling, quint3
 void ListedSpellings::append()
 {
     const QList<QListWidgetItem *> added = std::exchange(m_added, {});
-    m_appending = true;
+    // The entries added are filed already: the list's news of each row is
+    // not even heard, which a large add would otherwise pay once per row.
+    const QAbstractItemModel *model = m_list->model();
+    disconnect(m_insertions);
     for (QListWidgetItem *item : added)
         m_list->insertItem(m_list->count(), item);
-    m_appending = false;
+    m_insertions =
+            connect(model, &QAbstractItemModel::rowsInserted, this, &ListedSpellings::rowsInserted);
 }
 
 QAnyStringView ListedSpellings::spellingOf(SpellingIndex::Row row) const
@@ -136,11 +139,21 @@ void ListedSpellings::refile()
     }
 }
 
+// Before the index is read: rows that went since are not in it any more.
+void ListedSpellings::catchUp()
+{
+    if (std::exchange(m_refilePending, false) && !m_stale)
+        refile();
+    if (m_stale)
+        rebuild();
+}
+
 void ListedSpellings::rebuild()
 {
     m_index.clear();
     m_otherSpelling.clear();
     m_stale = false;
+    m_refilePending = false;
     const int rows = m_list->count();
     m_index.reserve(rows + m_added.size());
     QHash<QString, QString> longFolders;
@@ -155,11 +168,12 @@ void ListedSpellings::forgetAll()
     m_index.clear();
     m_otherSpelling.clear();
     m_stale = true;
+    m_refilePending = false;
 }
 
 void ListedSpellings::rowsInserted(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid() || m_stale || m_appending)
+    if (parent.isValid() || m_stale)
         return;
     for (int row = first; row <= last; ++row)
         count(m_list->item(row));
@@ -173,7 +187,7 @@ void ListedSpellings::rowsAboutToBeRemoved(const QModelIndex &parent, int first,
     // afterwards, which costs the rows left rather than the rows taken
     // out: filing a row costs less than half of finding it and closing
     // its gap.
-    m_refileAfterRemoval = 3 * qint64(last - first + 1) > m_list->count();
+    m_refileAfterRemoval = m_refilePending || 3 * qint64(last - first + 1) > m_list->count();
     if (!m_refileAfterRemoval) {
         for (int row = first; row <= last; ++row)
             uncount(m_list->item(row));
@@ -187,7 +201,10 @@ void ListedSpellings::rowsRemoved(const QModelIndex &parent, int /*first*/, int 
 {
     if (parent.isValid() || m_stale || !std::exchange(m_refileAfterRemoval, false))
         return;
-    refile();
+    // Filed again when next asked: a Delete of many rows then costs what
+    // taking them out of the list does, and several in a row are caught up
+    // with once.
+    m_refilePending = true;
 }
 
 // Only the path's roles change a row's spelling; an empty list of roles may

@@ -60,6 +60,7 @@ private:
     void file(QListWidgetItem *item, const QString &spelling, quint32 hash);
     void count(QListWidgetItem *item, QHash<QString, QString> *longFolders = nullptr);
     void uncount(QListWidgetItem *item);
+    void catchUp();
     void refile();
     void rebuild();
     void forgetAll();
@@ -77,8 +78,11 @@ private:
     QHash<const QListWidgetItem *, QString> m_otherSpelling;
     // Entries filed by add() that are not rows yet.
     QList<QListWidgetItem *> m_added;
-    bool m_appending = false;
+    QMetaObject::Connection m_insertions;
     bool m_refileAfterRemoval = false;
+    // Rows went since the index was last filed: it may still hold them,
+    // and is filed again from the rows left before it is next read.
+    bool m_refilePending = false;
     // A row went whose path could no longer be read (deleted by hand), a
     // path was edited, or the list was cleared: everything is counted again
     // before the next question.

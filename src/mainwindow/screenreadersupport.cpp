@@ -135,10 +135,15 @@ void ScreenReaderSupport::cursorToRowTakingPlace(QListWidget *list)
     }
     // From the ranges, not from every selected row: a long list may have
     // most of its rows selected.
+    const QItemSelection chosen = selection->selection();
     QList<std::pair<int, int>> ranges;
-    for (const QItemSelectionRange &range : selection->selection())
+    ranges.reserve(chosen.size());
+    for (const QItemSelectionRange &range : chosen)
         ranges.append({ range.top(), range.bottom() });
-    std::sort(ranges.begin(), ranges.end());
+    // Ranges mostly come in the order of their rows (a Shift or Ctrl
+    // selection down the list): they are sorted only where they do not.
+    if (!std::is_sorted(ranges.cbegin(), ranges.cend()))
+        std::sort(ranges.begin(), ranges.end());
     const int first = ranges.constFirst().first;
     int end = first;
     for (const auto &[top, bottom] : std::as_const(ranges)) {
