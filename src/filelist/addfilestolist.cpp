@@ -24,6 +24,10 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
     // went before: in a long list that is most of what an add costs beyond
     // the disk.
     const qsizetype count = paths.size();
+    // Room for as many rows as the list or the add has, whichever is more:
+    // a first add of many paths then files them without growing the index
+    // step by step, and adding the listed paths again grows nothing.
+    listed->reserve(qMax(qsizetype(list->count()), count));
     quint32 nextHash = count > 0 ? ListedSpellings::hash(paths.first()) : 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QString &path = paths.at(i);

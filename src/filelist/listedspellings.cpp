@@ -54,6 +54,12 @@ bool ListedSpellings::contains(const QString &spelling, quint32 hash)
                             [this](SpellingIndex::Row row) { return spellingOf(row); });
 }
 
+void ListedSpellings::reserve(qsizetype rows)
+{
+    catchUp();
+    m_index.reserve(rows);
+}
+
 void ListedSpellings::add(QListWidgetItem *item, const QString &spelling, quint32 hash)
 {
     catchUp();

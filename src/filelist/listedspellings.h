@@ -42,6 +42,10 @@ public:
     // spelling; hash is hash(spelling).
     bool contains(const QString &spelling, quint32 hash);
 
+    // Room in the index for rows rows, so that an add of many paths does
+    // not grow it step by step.
+    void reserve(qsizetype rows);
+
     // A search for hash is coming (see SpellingIndex::prefetch()).
     void prefetch(quint32 hash) const { m_index.prefetch(hash); }
 
