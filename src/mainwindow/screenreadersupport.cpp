@@ -126,6 +126,11 @@ void ScreenReaderSupport::announcePlace(QWidget *from, int row, int listed)
 
 void ScreenReaderSupport::cursorToRowTakingPlace(QListWidget *list)
 {
+    // The list puts its cursor on that row itself once the rows are gone;
+    // it goes there first only so that a screen reader hears of no other
+    // row, and reading a long selection's ranges costs milliseconds.
+    if (!QAccessible::isActive())
+        return;
     QItemSelectionModel *selection = list->selectionModel();
     if (!selection->hasSelection()) {
         const QModelIndex current = list->currentIndex();
