@@ -77,7 +77,6 @@ private:
     std::unique_ptr<Platform> m_platform;
 #else
     bool keepIn(int folder, const QByteArray &leaf, int output, qint64 size);
-    static int openUnnamed(int folder);
     static int openPartial(int folder, const QByteArray &leaf, QByteArray &partial);
     bool name(int fd, QByteArray &partial, const QByteArray &leaf);
     bool takeOver(QByteArray &partial, const QByteArray &name) const;

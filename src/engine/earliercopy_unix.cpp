@@ -125,7 +125,7 @@ bool EarlierCopy::keep(int folder, const QByteArray &leaf, int output, bool besi
 bool EarlierCopy::keepIn(int folder, const QByteArray &leaf, int output, qint64 size)
 {
     QByteArray partial;
-    int fd = openUnnamed(folder);
+    int fd = UnixCalls::openUnnamed(folder, 0600);
     if (fd < 0 && errno == EOPNOTSUPP)
         fd = openPartial(folder, leaf, partial);
     if (fd < 0)
@@ -147,31 +147,6 @@ bool EarlierCopy::keepIn(int folder, const QByteArray &leaf, int output, qint64 
     closeAndForget(m_folder);
     errno = saved;
     return false;
-}
-
-// EOPNOTSUPP where the file system makes no unnamed file, or it could not
-// be named later.
-int EarlierCopy::openUnnamed(int folder)
-{
-    if (::access("/proc/self/fd", X_OK) != 0) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    int fd = openRetrying(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EISDIR || errno == EINVAL || errno == ENOENT))
-        errno = EOPNOTSUPP;
-    if (fd < 0)
-        return -1;
-    // A process whose file accesses run as another user may not go through
-    // its own /proc entries.
-    int probe = openRetrying(AT_FDCWD, UnixCalls::procName(fd).constData(), O_PATH | O_CLOEXEC);
-    if (probe < 0) {
-        ::close(fd);
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    ::close(probe);
-    return fd;
 }
 
 int EarlierCopy::openPartial(int folder, const QByteArray &leaf, QByteArray &partial)

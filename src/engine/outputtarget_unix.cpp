@@ -115,22 +115,13 @@ bool OutputTarget::Platform::renameRefused() const
 // A named one is nobody's but this user's from the start.
 int OutputTarget::Platform::openTemporary()
 {
-    if (::access("/proc/self/fd", X_OK) == 0) {
-        int opened = openRetrying(folder(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (opened < 0 && folderRefuses(errno))
-            return -1;
-        // A process whose file accesses run as another user may not go
-        // through its own /proc entries: the file could then never be named.
-        int probe = opened >= 0
-                ? openRetrying(AT_FDCWD, procName(opened).constData(), O_PATH | O_CLOEXEC)
-                : -1;
-        if (probe >= 0) {
-            closeAndForget(probe);
-            unnamed = true;
-            return opened;
-        }
-        closeAndForget(opened);
+    const int unnamedFile = UnixCalls::openUnnamed(folder(), 0666);
+    if (unnamedFile >= 0) {
+        unnamed = true;
+        return unnamedFile;
     }
+    if (folderRefuses(errno))
+        return -1;
     for (;;) {
         const QByteArray name = OutputSwap::temporaryName();
         const int opened = openRetrying(folder(), name.constData(),

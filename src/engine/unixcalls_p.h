@@ -39,6 +39,31 @@ inline QByteArray procName(int fd)
     return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
 }
 
+// An unnamed file (O_TMPFILE) in folder that can be given a name later
+// through /proc; -1 with errno, EOPNOTSUPP where the file system makes no
+// unnamed file or this process may not go through its own /proc entries
+// (its file accesses run as another user), so it could never be named.
+inline int openUnnamed(int folder, mode_t mode)
+{
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int fd = openRetrying(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL || errno == ENOENT))
+        errno = EOPNOTSUPP;
+    if (fd < 0)
+        return -1;
+    int probe = openRetrying(AT_FDCWD, procName(fd).constData(), O_PATH | O_CLOEXEC);
+    if (probe < 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    ::close(probe);
+    return fd;
+}
+
 // The text of a link, however long; empty where it cannot be read.
 inline QByteArray readLink(int folder, const char *name)
 {

@@ -19,15 +19,15 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
     // there at once, which also passes over a repeat within this add.
     ListedSpellings *listed = ListedSpellings::of(list);
     QHash<QString, QString> longFolders;
-    // Each path's number is worked out one path ahead and its slot asked
-    // for, so the search finds it in the cache after the system call that
-    // went before: in a long list that is most of what an add costs beyond
-    // the disk.
     const qsizetype count = paths.size();
     // Room for as many rows as the list or the add has, whichever is more:
     // a first add of many paths then files them without growing the index
     // step by step, and adding the listed paths again grows nothing.
     listed->reserve(qMax(qsizetype(list->count()), count));
+    // Each path's number is worked out one path ahead and its slot asked
+    // for, so the search finds it in the cache after the system call that
+    // went before: in a long list that is most of what an add costs beyond
+    // the disk.
     quint32 nextHash = count > 0 ? ListedSpellings::hash(paths.first()) : 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QString &path = paths.at(i);

@@ -34,8 +34,7 @@ ListedSpellings::ListedSpellings(QListWidget *list)
     , m_list(list)
 {
     const QAbstractItemModel *model = list->model();
-    m_insertions =
-            connect(model, &QAbstractItemModel::rowsInserted, this, &ListedSpellings::rowsInserted);
+    listenForInsertions();
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             &ListedSpellings::rowsAboutToBeRemoved);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &ListedSpellings::rowsRemoved);
@@ -72,12 +71,16 @@ void ListedSpellings::append()
     const QList<QListWidgetItem *> added = std::exchange(m_added, {});
     // The entries added are filed already: the list's news of each row is
     // not even heard, which a large add would otherwise pay once per row.
-    const QAbstractItemModel *model = m_list->model();
     disconnect(m_insertions);
     for (QListWidgetItem *item : added)
         m_list->insertItem(m_list->count(), item);
-    m_insertions =
-            connect(model, &QAbstractItemModel::rowsInserted, this, &ListedSpellings::rowsInserted);
+    listenForInsertions();
+}
+
+void ListedSpellings::listenForInsertions()
+{
+    m_insertions = connect(m_list->model(), &QAbstractItemModel::rowsInserted, this,
+                           &ListedSpellings::rowsInserted);
 }
 
 QAnyStringView ListedSpellings::spellingOf(SpellingIndex::Row row) const

@@ -64,6 +64,7 @@ private:
     void file(QListWidgetItem *item, const QString &spelling, quint32 hash);
     void count(QListWidgetItem *item, QHash<QString, QString> *longFolders = nullptr);
     void uncount(QListWidgetItem *item);
+    void listenForInsertions();
     void catchUp();
     void refile();
     void rebuild();
