@@ -151,8 +151,8 @@ void tst_JsonImport::import_data()
     QTest::newRow("nothing entered") << QString() << false << QStringList {} << QString();
     QTest::newRow("cancel") << u"[\"{d}/a.txt\"]"_s << true << QStringList {} << QString();
     // The parser's description of a document that ends inside an array
-    // changed after 6.4 (measured on 6.4.2 and 6.11.2).
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    // changed in 6.9 (measured on 6.4.2, 6.8.2 and 6.11.2).
+#if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
     const QString unterminated = u"unterminated array"_s;
 #else
     const QString unterminated = u"unterminated string"_s;

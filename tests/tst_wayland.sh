@@ -4,8 +4,9 @@
 #
 # The installed program on a Wayland compositor: weston's headless backend,
 # with QT_QPA_PLATFORM=wayland. Its window is made a toplevel titled
-# Tessaro (the client's own Wayland log tells), appears in weston's picture
-# of the screen, and no platform-plugin warning is printed. Then a key held
+# Tessaro (the client's own Wayland log tells: libwayland names the object
+# xdg_toplevel@16 up to 1.22, xdg_toplevel#16 from 1.23 on), appears in
+# weston's picture of the screen, and no platform-plugin warning is printed. Then a key held
 # on a real keyboard: weston in a window of a virtual X server reads that
 # server's keyboard, where the list's test holds Ctrl+Down and Ctrl+Up (on
 # the arrows and the keypad) and lets go, so every repeat is weston's and
@@ -75,7 +76,7 @@ shown=0
 for _ in $(seq 60); do
     sleep 0.5
     kill -0 "$app" 2>/dev/null || break
-    grep -q 'xdg_toplevel@[0-9]*\.set_title("Tessaro")' "$work/err.txt" || continue
+    grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Tessaro")' "$work/err.txt" || continue
     screenshot window || continue
     part=$(changed empty window)
     if awk -v c="$part" 'BEGIN { exit !(c > 0.05) }'; then shown=1; break; fi
@@ -86,7 +87,7 @@ wait "$app" || true
 
 warnings=$(grep -v -e '^\[' -e '^ ->' -e '^{' "$work/err.txt" | grep -iE 'platform plugin|qt\.qpa|warning' || true)
 [ -z "$warnings" ] || { echo "$warnings"; echo "FAIL: the program warned on Wayland"; exit 1; }
-grep -q 'xdg_toplevel@[0-9]*\.set_title("Tessaro")' "$work/err.txt" \
+grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Tessaro")' "$work/err.txt" \
     || { echo "FAIL: no toplevel window titled Tessaro"; exit 1; }
 [ "$shown" = 1 ] || { echo "FAIL: the window did not appear on weston's screen"; exit 1; }
 [ -z "$screenshot_out" ] || cp "$work/window.png" "$screenshot_out"

@@ -10,15 +10,25 @@
 #   tools/setup.sh run    what building and running the program need
 #   tools/setup.sh test   that, and what the tests, the checks of the
 #                         packages and the Windows resources need (the default)
+# With TESSARO_SETUP_DOWNLOAD_ONLY=1 it only downloads them into apt's cache
+# (CI does that ahead, beside other work).
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/tools/logsupport.sh"
 
+# Qt's SVG icon engine, which draws the window icon: Debian 12 has it in
+# libqt6svg6, Debian 13 and later in a package of its own, which nothing
+# but a recommendation pulls in.
+svg_plugin=$( (. /etc/os-release 2>/dev/null; echo "${ID:-}:${VERSION_ID:-}") )
+case $svg_plugin in
+    debian:11 | debian:12) svg_plugin=libqt6svg6 ;;
+    *) svg_plugin=qt6-svg-plugins ;;
+esac
 # Building and running: the compiler, CMake and Qt with its SVG icon engine,
 # Linguist tools and Qt's own Spanish texts; and a virtual X display, for
 # running the program where there is no screen.
 run_packages="cmake ninja-build g++
-qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libqt6svg6
+qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libqt6svg6 $svg_plugin
 qt6-translations-l10n libgl-dev xvfb xauth"
 # The tests: the tools that drive the virtual X and Wayland displays,
 # the screen-reader bus, the linters, the package and metadata checkers,
@@ -57,6 +67,8 @@ started=$(date +%s)
 echo "setup: installing$missing (log: $log)"
 : >"$log"
 run_logged setup "$log" $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
+download_only=""
+[ "${TESSARO_SETUP_DOWNLOAD_ONLY:-0}" != 1 ] || download_only=--download-only
 run_logged setup "$log" $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y \
-    -o Dpkg::Use-Pty=0 --no-install-recommends $missing
+    -o Dpkg::Use-Pty=0 --no-install-recommends $download_only $missing
 echo "setup: $(grep -c '^Setting up ' "$log") packages set up in $(( $(date +%s) - started )) s"
