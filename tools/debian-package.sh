@@ -4,26 +4,49 @@
 #
 # SPDX-License-Identifier: MIT
 
-# Builds Tessaro the way Debian builds packages, from debian/, in a clean
-# Debian 12 root made with debootstrap, from the commit checked out (the
-# upstream tarball made by tools/upstream-tarball.sh): the source package
-# and the binary one, the headless suite run on the way, with
-# `dpkg-buildpackage -us -uc` after installing exactly the Build-Depends, then lintian on the .changes (pedantic, experimental and
-# info tags shown; an error, a warning or any hardening tag fails), then
-# debian/tests run by autopkgtest with its null runner against the package
-# just built. The root is kept (in $BOOKWORM_ROOT, /var/tmp/tessaro-bookworm
-# by default) with the tools installed but without the build dependencies,
-# which are installed afresh each time from debian/control. The packages
-# and logs are copied to build-debian/. Needs root, or sudo.
+# Builds Tessaro the way Debian builds packages, from debian/, for one
+# Debian release in a clean root of that release made with debootstrap,
+# from the commit checked out (the upstream tarball made by
+# tools/upstream-tarball.sh): the source package and the binary one, the
+# headless suite run on the way, with `dpkg-buildpackage -us -uc` after
+# installing exactly the Build-Depends, then lintian on the .changes
+# (pedantic, experimental and info tags shown; an error, a warning or any
+# hardening tag fails), then debian/tests run by autopkgtest with its null
+# runner against the package just built.
+#   tools/debian-package.sh [--prepare] [bookworm|trixie]
+# bookworm (Debian 12, the default) makes 1.0.0-1~deb12, trixie (Debian 13)
+# 1.0.0-1~deb13: debian/changelog has an entry for each, and the package of
+# a release takes its changelog from its own entry down. The root is kept
+# (bookworm: $BOOKWORM_ROOT, /var/tmp/tessaro-bookworm by default; trixie:
+# $TRIXIE_PACKAGE_ROOT, /var/tmp/tessaro-trixie-package) with the tools
+# installed but without the build dependencies, which are installed afresh
+# each time from debian/control. The packages and logs are copied to
+# build-debian/ (trixie: build-debian-trixie/). Needs root, or sudo.
 # With --prepare, it only makes the root and downloads what the build needs.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-root=${BOOKWORM_ROOT:-/var/tmp/tessaro-bookworm}
-out=${DEBIAN_PACKAGE_OUT:-$here/build-debian}
+prepare=0
+release=bookworm
+for arg in "$@"; do
+    case $arg in
+        --prepare) prepare=1 ;;
+        bookworm | trixie) release=$arg ;;
+        *) echo "usage: tools/debian-package.sh [--prepare] [bookworm|trixie]" >&2; exit 2 ;;
+    esac
+done
+case $release in
+    bookworm) number=12 root=${BOOKWORM_ROOT:-/var/tmp/tessaro-bookworm}
+        out=${DEBIAN_PACKAGE_OUT:-$here/build-debian} ;;
+    trixie) number=13 root=${TRIXIE_PACKAGE_ROOT:-/var/tmp/tessaro-trixie-package}
+        out=${DEBIAN_PACKAGE_OUT:-$here/build-debian-trixie} ;;
+esac
 tools="build-essential debhelper dpkg-dev lintian autopkgtest xz-utils"
 
 if [ "$(id -u)" -ne 0 ]; then
-    exec sudo BOOKWORM_ROOT="$root" DEBIAN_PACKAGE_OUT="$out" "$0" "$@"
+    case $release in
+        bookworm) exec sudo BOOKWORM_ROOT="$root" DEBIAN_PACKAGE_OUT="$out" "$0" "$@" ;;
+        trixie) exec sudo TRIXIE_PACKAGE_ROOT="$root" DEBIAN_PACKAGE_OUT="$out" "$0" "$@" ;;
+    esac
 fi
 
 started=$(date +%s)
@@ -43,11 +66,11 @@ in_root() {
         LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }
 
-# The root: Debian 12 with the packaging tools and nothing else. Packages a
+# The root: the release with the packaging tools and nothing else. Packages a
 # previous run pulled in (the build dependencies, the test's) go again.
 stamp=$root/.tessaro-tools
 if [ ! -x "$root/usr/bin/apt-get" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$tools" ]; then
-    bootstrap_root debian-package bookworm
+    bootstrap_root debian-package $release
     mount -t proc proc "$root/proc"
     in_root apt-get update -qq
     in_root apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends $tools >/dev/null
@@ -59,7 +82,7 @@ fi
 # --prepare: the root, and the build dependencies downloaded but not
 # installed, so that a run that follows spends no time on the network (CI
 # prepares while it builds something else).
-if [ "${1:-}" = --prepare ]; then
+if [ "$prepare" = 1 ]; then
     mount -t proc proc "$root/proc"
     rm -rf "$root/prepare" && mkdir -p "$root/prepare"
     git -C "$here" archive --format=tar HEAD debian/control | tar -C "$root/prepare" -xf -
@@ -80,8 +103,12 @@ in_root sh -c 'apt-mark showmanual | grep -vxF -f /.tessaro-manual | xargs -r ap
 stage "cleaning the root"
 
 # The upstream tarball and debian/, both from the commit checked out: what
-# is not committed is not built, and never published.
-version=$(git -C "$here" show HEAD:debian/changelog | sed -n '1s/^tessaro (\([^)]*\)).*/\1/p')
+# is not committed is not built, and never published. The changelog starts
+# at the release's own entry.
+entry="^tessaro ([^)]*~deb$number) $release;"
+version=$(git -C "$here" show HEAD:debian/changelog | sed -n "s/$entry.*/&/p" | head -n 1 \
+    | sed 's/^tessaro (\([^)]*\)).*/\1/')
+[ -n "$version" ] || { echo "debian-package: debian/changelog has no entry for $release (~deb$number)" >&2; exit 1; }
 upstream=${version%-*}
 epoch=$(git -C "$here" log -1 --format=%ct)
 work=$root/work
@@ -90,6 +117,8 @@ mkdir -p "$work"
 tarball=$("$here/tools/upstream-tarball.sh" "$here" "$work")
 tar -C "$work" -xJf "$tarball"
 git -C "$here" archive --format=tar HEAD debian | tar -C "$work/tessaro-$upstream" -xf -
+changelog=$work/tessaro-$upstream/debian/changelog
+sed -n "/$entry/,\$p" "$changelog" >"$changelog.new" && mv "$changelog.new" "$changelog"
 if [ -n "$(git -C "$here" status --porcelain --untracked-files=no)" ]; then
     echo "debian-package: the checkout has uncommitted changes; the package is built from the commit $(git -C "$here" rev-parse --short HEAD) without them"
 fi
@@ -132,4 +161,4 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 stage "autopkgtest"
-echo "debian-package: done in $(( $(date +%s) - started )) s; packages in $out"
+echo "debian-package: $version done in $(( $(date +%s) - started )) s; packages in $out"
