@@ -373,8 +373,8 @@ void ScaleBench::runOnce(int run, const QStringList &only)
     if (list->count() != n)
         qWarning("%d rows listed, %d expected", int(list->count()), n);
 
-    timed(
-            u"scroll to the end"_s, {}, [&] { list->scrollToBottom(); }, none);
+    const auto scrollToEnd = [&] { list->scrollToBottom(); };
+    timed(u"scroll to the end"_s, {}, scrollToEnd, none);
     timed(
             u"Ctrl+Up on the last row"_s, {},
             [&] {
@@ -384,8 +384,8 @@ void ScaleBench::runOnce(int run, const QStringList &only)
             none);
     if (list->item(n - 2)->text() != m_paths.last())
         qWarning("Ctrl+Up did not move the last row");
-    timed(
-            u"select all"_s, {}, [&] { list->selectAll(); }, none);
+    const auto selectAll = [&] { list->selectAll(); };
+    timed(u"select all"_s, {}, selectAll, none);
     timed(
             u"remove all (all selected, Delete)"_s, {},
             [&] { QTest::keyClick(list, Qt::Key_Delete); }, none);
@@ -471,8 +471,8 @@ void ScaleBench::runOnce(int run, const QStringList &only)
     half.floorName = u"Clear of the rows left"_s;
     half.floor.append(untilIdle([&] { list->clear(); }));
     refill();
-    timed(
-            u"Clear"_s, {}, [&] { list->clear(); }, none);
+    const auto clear = [&] { list->clear(); };
+    timed(u"Clear"_s, {}, clear, none);
 }
 
 // From the ranges: asking the selection model row by row takes a search of

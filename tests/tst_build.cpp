@@ -163,10 +163,7 @@ private:
         int count;
     };
 
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    QString path(const QString &name) const;
     Built build(const QStringList &paths);
     static QByteArray checksum(const QString &path);
     QStringList writeFiles(const Files &files);
@@ -176,6 +173,11 @@ private:
     QString m_cwd;
     bool m_inputsChanged = false;
 };
+
+QString tst_Build::path(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
 
 Q_DECLARE_METATYPE(OutputBuild::Outcome)
 
@@ -254,9 +256,8 @@ void tst_Build::decisions()
 
     OutputBuild build(paths, { at(folder), name, group, headers });
     QList<QPair<int, int>> told;
-    const OutputBuild::Outcome result = build.run([&](int done, int total) {
-        told.append({ done, total });
-    });
+    const auto progress = [&](int done, int total) { told.append({ done, total }); };
+    const OutputBuild::Outcome result = build.run(progress);
     QCOMPARE(result, outcome);
     QCOMPARE(readFile(at(u"out/listed.txt"_s)), QByteArray("old output"));
 

@@ -68,10 +68,7 @@ private slots:
     void hundredThousandRows();
 
 private:
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    QString path(const QString &name) const;
     template<typename T>
     T *member(const char *name) const
     {
@@ -89,6 +86,11 @@ private:
     bool m_inputsChanged = false;
     bool m_boxOverBusyCursor = false;
 };
+
+QString tst_BuildWindow::path(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
 
 void tst_BuildWindow::initTestCase()
 {

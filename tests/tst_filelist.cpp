@@ -161,10 +161,7 @@ private slots:
     void internalMoveKeepsEveryPath();
 
 private:
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    QString path(const QString &name) const;
     QStringList lettered(const QString &folder, const QString &letters);
     static void setCursorAndSelection(FileListWidget &list, int cursor, const QList<int> &selected);
     void sendDrop(FileListWidget &list, QMimeData *data, const QPoint &pos, bool &accepted,
@@ -173,6 +170,11 @@ private:
     QTemporaryDir m_dir;
     QString m_savedCwd;
 };
+
+QString tst_FileList::path(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
 
 void tst_FileList::initTestCase()
 {

@@ -302,10 +302,7 @@ private slots:
 #endif
 
 private:
-    QString at(const QString &relative) const
-    {
-        return m_dir->filePath(relative);
-    }
+    QString at(const QString &relative) const;
     // The folder of the output refuses a new file to an ordinary user.
     void lockFolder(const QString &folder);
     // T/real/sub/o.txt holding earlier, with a second name o-link.txt, so
@@ -315,6 +312,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_locked;
 };
+
+QString tst_OutputTarget::at(const QString &relative) const
+{
+    return m_dir->filePath(relative);
+}
 
 void tst_OutputTarget::init()
 {

@@ -55,10 +55,7 @@ public:
     bool keep(int folder, const QByteArray &leaf, int output, bool besideRemovable = true);
     // The earlier bytes into output again, from its start, flushed.
     bool putBack(int output) const;
-    QString errorString() const
-    {
-        return m_error;
-    }
+    QString errorString() const;
 #endif
 
     bool isKept() const;
@@ -66,10 +63,7 @@ public:
     void remove();
 
     // Where the copy is, for messages.
-    QString path() const
-    {
-        return m_path;
-    }
+    QString path() const;
 
 private:
 #ifdef Q_OS_WIN
@@ -88,5 +82,17 @@ private:
 #endif
     QString m_path;
 };
+
+inline QString EarlierCopy::path() const
+{
+    return m_path;
+}
+
+#ifndef Q_OS_WIN
+inline QString EarlierCopy::errorString() const
+{
+    return m_error;
+}
+#endif
 
 #endif // EARLIERCOPY_H

@@ -17,7 +17,7 @@
 // the item in the same block of memory, and in one byte a character where
 // every character fits in one (Latin-1, as nearly every path is), so a row
 // costs the path and little more, and one allocation less.
-class FileListItem : public QListWidgetItem
+class FileListItem final : public QListWidgetItem
 {
 public:
     // Entries are made only here, each in a block sized for its path.
