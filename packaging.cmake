@@ -320,4 +320,8 @@ endif()
 # Qt's own Spanish texts, and its Wayland platform plugin: without it a
 # Wayland session warns at every start and falls back to X11.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
+# The folders in the packages are 0755 whatever the umask of whoever packs
+# (Debian gives a user with a group of their own 002).
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
