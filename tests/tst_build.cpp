@@ -22,6 +22,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -30,10 +31,10 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include "ordinaryuser_linux.h"
 #include "syscallshim.h"
 
 #include <linux/fs.h>
-#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #endif
 #ifdef Q_OS_WIN
@@ -720,8 +721,9 @@ void tst_Build::outputLinkedFromLockedFolder()
 
     const QString out = path(u"out"_s);
     const QFile::Permissions openFolder = QFile::permissions(m_dir.path());
+    std::optional<OrdinaryUser> user;
     const auto restore = qScopeGuard([&] {
-        ::setfsuid(::geteuid());
+        user.reset();
         setImmutable(out, false);
         QFile::setPermissions(out, openFolder);
         QFile::setPermissions(m_dir.path(), openFolder);
@@ -737,15 +739,14 @@ void tst_Build::outputLinkedFromLockedFolder()
         QVERIFY(QFile::setPermissions(out, readAndSearch));
         QVERIFY(QFile::setPermissions(output, QFile::permissions(output) | QFile::WriteOther));
         if (::geteuid() == 0) {
-            constexpr uid_t Nobody = 65534;
-            ::setfsuid(Nobody);
-            if (::setfsuid(Nobody) != int(Nobody))
+            user.emplace();
+            if (!user->taken())
                 QSKIP("cannot take an ordinary user's file accesses");
         }
     }
     QVERIFY(!QFile(path(u"out/new"_s)).open(QIODevice::WriteOnly));
     const Built built = build(paths);
-    ::setfsuid(::geteuid());
+    user.reset();
 
     QCOMPARE(built.outcome, OutputBuild::Outcome::OutputListed);
     QCOMPARE(readFile(output), earlier);

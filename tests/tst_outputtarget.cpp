@@ -11,6 +11,7 @@
 #include "inputfile.h"
 #ifdef Q_OS_LINUX
 #include "fileidentity.h"
+#include "ordinaryuser_linux.h"
 #include "syscallshim.h"
 #endif
 
@@ -26,7 +27,6 @@
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -81,31 +81,6 @@ bool link(const QString &target, const QString &at)
 {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
 }
-
-constexpr uid_t Nobody = 65534;
-
-// The build's file accesses are made as an ordinary user for as long as
-// this lives, so a folder without write permission stops them even in a
-// root CI run. Fails where the process cannot change them.
-class OrdinaryUser
-{
-public:
-    OrdinaryUser()
-    {
-        ::setfsgid(Nobody);
-        ::setfsuid(Nobody);
-        m_taken = ::setfsuid(Nobody) == int(Nobody) && ::setfsgid(Nobody) == int(Nobody);
-    }
-    ~OrdinaryUser()
-    {
-        ::setfsuid(::geteuid());
-        ::setfsgid(::getegid());
-    }
-    bool taken() const { return m_taken; }
-
-private:
-    bool m_taken = false;
-};
 
 // Runs work in a child process; the signal that ended it, or 0 where it
 // returned or could not start.
