@@ -49,6 +49,8 @@ make_root() {
     in_root apt-get update -qq
     in_root apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends sudo >/dev/null
     in_root useradd --create-home --shell /bin/sh "$user"
+    # sudo looks the machine's name up.
+    grep -qw "$(hostname)" "$root/etc/hosts" 2>/dev/null || echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
     echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
     chmod 440 "$root/etc/sudoers.d/$user"
     release_mounts
