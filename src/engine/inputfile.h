@@ -21,10 +21,11 @@ struct stat;
 // opening it, is refused without being opened. On Linux the file is first
 // taken by a descriptor that can only name it, checked, and then opened
 // through that descriptor; the folder of the last path stays open, so a run
-// of paths in one folder has it looked up once. Reading ends on the system's
-// own end-of-file. Each open file's identity (device and inode; volume and
-// file index on Windows) is known, so the output can be recognised among
-// the inputs.
+// of paths in one folder has it looked up once. Reading ends at the size
+// the file had when it was opened, or earlier at the system's end-of-file
+// (where the size says nothing, as in /proc, at that end alone). Each open
+// file's identity (device and inode; volume and file index on Windows) is
+// known, so the output can be recognised among the inputs.
 class InputFile
 {
 public:
