@@ -93,20 +93,21 @@ grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Tessaro")' "$work/err.txt" \
 [ -z "$screenshot_out" ] || cp "$work/window.png" "$screenshot_out"
 
 held_keys() {
-    local tests=$build/tests/tst_mainwindow number xdisplay socket=tessaro-keys
+    local tests=$build/tests/tst_mainwindow xdisplay socket=tessaro-keys
     [ -x "$tests" ] || { echo "held keys: the suite is not built (no $tests)"; return 0; }
     command -v Xvfb >/dev/null && command -v xdotool >/dev/null \
         || { echo "held keys: Xvfb or xdotool is not installed"; return 0; }
-    for number in $(seq 90 120); do
-        [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || break
-    done
-    xdisplay=:$number
-    Xvfb "$xdisplay" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # The server takes a display no other holds (a chroot sees the lock
+    # files of its own /tmp alone, but shares the abstract sockets) and
+    # says which once it is ready.
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/xvfb.display" >"$work/xvfb.log" 2>&1 &
     others="$others $!"
     for _ in $(seq 100); do
-        [ -e "/tmp/.X11-unix/X$number" ] && break
+        [ -s "$work/xvfb.display" ] && break
         sleep 0.1
     done
+    [ -s "$work/xvfb.display" ] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
+    xdisplay=:$(head -n 1 "$work/xvfb.display")
     DISPLAY=$xdisplay weston --backend=x11-backend.so --use-pixman --socket=$socket \
         --width=1024 --height=768 --idle-time=0 >"$work/weston-x11.log" 2>&1 &
     others="$others $!"

@@ -71,4 +71,8 @@ download_only=""
 [ "${TESSARO_SETUP_DOWNLOAD_ONLY:-0}" != 1 ] || download_only=--download-only
 run_logged setup "$log" $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y \
     -o Dpkg::Use-Pty=0 --no-install-recommends $download_only $missing
-echo "setup: $(grep -c '^Setting up ' "$log") packages set up in $(( $(date +%s) - started )) s"
+if [ -n "$download_only" ]; then
+    echo "setup: downloaded in $(( $(date +%s) - started )) s"
+else
+    echo "setup: $(grep -c '^Setting up ' "$log") packages set up in $(( $(date +%s) - started )) s"
+fi
