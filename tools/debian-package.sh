@@ -92,10 +92,7 @@ if [ "$prepare" = 1 ]; then
     stage "downloading the build dependencies"
     exit 0
 fi
-mount -t proc proc "$root/proc"
-mkdir -p "$root/dev/shm" "$root/dev/pts"
-mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
-mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+mount_inside
 in_root apt-get update -qq
 # Back to the tools alone: what the last run installed is taken away.
 in_root sh -c 'apt-mark showmanual | grep -vxF -f /.tessaro-manual | xargs -r apt-mark auto >/dev/null

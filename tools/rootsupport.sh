@@ -42,6 +42,15 @@ bootstrap_root() {
     }
 }
 
+# What a build or a test needs mounted inside: /proc, and a /dev/shm and
+# /dev/pts of the root's own.
+mount_inside() {
+    mount -t proc proc "$root/proc"
+    mkdir -p "$root/dev/shm" "$root/dev/pts"
+    mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+    mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+}
+
 trap release_mounts EXIT
 trap 'exit 130' INT TERM HUP
 release_mounts

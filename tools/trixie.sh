@@ -91,10 +91,7 @@ if [ -n "$(git -C "$here" status --porcelain --untracked-files=no)" ]; then
     echo "trixie: the checkout has uncommitted changes; the clone is of the commit $(git -C "$here" rev-parse --short HEAD) without them"
 fi
 
-mount -t proc proc "$root/proc"
-mkdir -p "$root/dev/shm" "$root/dev/pts"
-mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
-mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+mount_inside
 
 from=$(date +%s)
 as_user 'tools/test.sh'
