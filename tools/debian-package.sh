@@ -103,8 +103,7 @@ stage "cleaning the root"
 # is not committed is not built, and never published. The changelog starts
 # at the release's own entry.
 entry="^tessaro ([^)]*~deb$number) $release;"
-version=$(git -C "$here" show HEAD:debian/changelog | sed -n "s/$entry.*/&/p" | head -n 1 \
-    | sed 's/^tessaro (\([^)]*\)).*/\1/')
+version=$(git -C "$here" show HEAD:debian/changelog | grep -m 1 "$entry" | sed 's/^tessaro (\([^)]*\)).*/\1/')
 [ -n "$version" ] || { echo "debian-package: debian/changelog has no entry for $release (~deb$number)" >&2; exit 1; }
 upstream=${version%-*}
 epoch=$(git -C "$here" log -1 --format=%ct)
