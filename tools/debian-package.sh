@@ -93,6 +93,9 @@ if [ "$prepare" = 1 ]; then
     exit 0
 fi
 mount_inside
+# A run stopped during autopkgtest leaves its apt source for the package
+# behind, naming a folder that is gone.
+rm -f "$root/etc/apt/sources.list.d/autopkgtest.list"
 in_root apt-get update -qq
 # Back to the tools alone: what the last run installed is taken away.
 in_root sh -c 'apt-mark showmanual | grep -vxF -f /.tessaro-manual | xargs -r apt-mark auto >/dev/null
