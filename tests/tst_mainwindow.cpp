@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "dialogtitleroom.h"
+#include "filelistitem.h"
 #include "filelistwidget.h"
 #include "widestrowdelegate.h"
 #include "mainwindow.h"
@@ -27,6 +28,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -96,6 +98,8 @@ private slots:
     void deleteSaysRowTakingPlace();
     void rowsShowWhatReordersOrBreaks_data();
     void rowsShowWhatReordersOrBreaks();
+    void namesNeverLookAlike_data();
+    void namesNeverLookAlike();
     void dialogsShowTheirTitles_data();
     void dialogsShowTheirTitles();
 
@@ -1501,6 +1505,132 @@ void tst_MainWindow::rowsShowWhatReordersOrBreaks()
     };
     QVERIFY(painted(0) != painted(1));
     QCOMPARE(list.item(0)->text(), name);
+}
+
+void tst_MainWindow::namesNeverLookAlike_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("other");
+
+    // Drawn as nothing.
+    for (const char16_t hidden :
+         { u'\u200b', u'\u200c', u'\u200d', u'\u2060', u'\ufeff', u'\u00ad', u'\u034f', u'\u180e',
+           u'\u2061', u'\u3164', u'\ufe0f', u'\u0001', u'\u007f', u'\u0085', u'\u001b' })
+        QTest::addRow("U+%04X", uint(hidden)) << u"a"_s + QChar(hidden) + u"b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("tag character") << u"a\U000E0041b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("unpaired surrogate")
+            << u"a"_s + QChar(0xd800) + u"b.txt"_s << u"a"_s + QChar(0xdc00) + u"b.txt"_s;
+    QTest::newRow("two zero width spaces") << u"a\u200b\u200bb.txt"_s << u"a\u200bb.txt"_s;
+    // Drawn as another character.
+    QTest::newRow("no-break space") << u"a\u00a0b.txt"_s << u"a b.txt"_s;
+    QTest::newRow("narrow no-break space") << u"a\u202fb.txt"_s << u"a b.txt"_s;
+    QTest::newRow("thin space") << u"a\u2009b.txt"_s << u"a b.txt"_s;
+    QTest::newRow("ideographic space") << u"a\u3000b.txt"_s << u"a  b.txt"_s;
+    QTest::newRow("tab") << u"a\tb.txt"_s << u"a b.txt"_s;
+    QTest::newRow("carriage return") << u"r\rx.txt"_s << u"rx.txt"_s;
+    QTest::newRow("line feed and line separator") << u"a\nb.txt"_s << u"a\u2028b.txt"_s;
+    QTest::newRow("line feed and paragraph separator") << u"a\nb.txt"_s << u"a\u2029b.txt"_s;
+    QTest::newRow("carriage return and line feed") << u"a\rb.txt"_s << u"a\nb.txt"_s;
+    // Reordering the text.
+    QTest::newRow("right-to-left override") << u"report\u202etxt.exe"_s << u"reportexe.txt"_s;
+    QTest::newRow("a mark's own text") << u"a\u27e6U+200B\u27e7b.txt"_s << u"a\u200bb.txt"_s;
+}
+
+// No two names look alike: not in the list's rows, not in the tool tip
+// shown on hover, not in the browser, not to a screen reader, which skips
+// what draws as nothing. What the rows hold stays the path.
+void tst_MainWindow::namesNeverLookAlike()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, other);
+
+    const QStringList paths { u"/t/"_s + name, u"/t/"_s + other };
+    for (const QString &path : paths)
+        m_list->addItem(FileListItem::create(path));
+    m_list->resize(700, 300);
+    for (int row = 0; row < 2; ++row) {
+        const QListWidgetItem *item = m_list->item(row);
+        for (const int role : { int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::UserRole) })
+            QCOMPARE(item->data(role).toString(), paths.at(row));
+    }
+
+    const auto painted = [](const QAbstractItemView *view, const QModelIndex &index) {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = QRect(0, 0, 700, 40);
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view->itemDelegateForIndex(index)->paint(&painter, option, index);
+        return image;
+    };
+    const QModelIndex first = m_list->model()->index(0, 0);
+    const QModelIndex second = m_list->model()->index(1, 0);
+    QVERIFY(painted(m_list, first) != painted(m_list, second));
+
+    // The tool tip, as hovering shows it.
+    const auto tipShown = [this](int row) {
+        const QRect rect = m_list->visualRect(m_list->model()->index(row, 0));
+        QHelpEvent hover(QEvent::ToolTip, rect.center(),
+                         m_list->viewport()->mapToGlobal(rect.center()));
+        QCoreApplication::sendEvent(m_list->viewport(), &hover);
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *widget : widgets) {
+            if (widget->objectName() == u"qtooltip_label" && widget->isVisible())
+                return widget->grab().toImage();
+        }
+        return QImage();
+    };
+    const QImage firstTip = tipShown(0);
+    QVERIFY(!firstTip.isNull());
+    QVERIFY(firstTip != tipShown(1));
+    QToolTip::hideText();
+
+    // What a screen reader is told, with what speech skips left out and
+    // every space read as a space.
+    const auto heard = [](QAccessibleInterface *cell) {
+        QString said;
+        const QString text =
+                cell->text(QAccessible::Name) + u'\n' + cell->text(QAccessible::Description);
+        for (const char32_t c : text.toUcs4()) {
+            if (QChar::isSpace(c)) {
+                said.append(u' ');
+                continue;
+            }
+            const bool ignorable = c == 0x034f || c == 0x115f || c == 0x1160 || c == 0x17b4
+                    || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) || c == 0x3164
+                    || (c >= 0xfe00 && c <= 0xfe0f) || c == 0xffa0
+                    || (c >= 0xe0000 && c <= 0xe0fff);
+            if (QChar::isPrint(c) && !ignorable)
+                said.append(QString::fromUcs4(&c, 1));
+        }
+        return said;
+    };
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(m_list);
+    QVERIFY(listInterface && listInterface->childCount() == 2);
+    QCOMPARE(listInterface->child(0)->text(QAccessible::Name), paths.at(0));
+    QCOMPARE(listInterface->child(1)->text(QAccessible::Name), paths.at(1));
+    QVERIFY2(heard(listInterface->child(0)) != heard(listInterface->child(1)),
+             qPrintable(heard(listInterface->child(0))));
+
+    // The browser's names, where the files can be made.
+    if (!name.isValidUtf16() || !other.isValidUtf16())
+        return;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const QString &file : { name, other })
+        QVERIFY(TestHelpers::writeFile(QDir(folder.path()).filePath(file), "x"));
+    m_browser->setRootIndex(m_model->setRootPath(folder.path()));
+    QTRY_COMPARE(m_model->rowCount(m_browser->rootIndex()), 2);
+    const QModelIndex nameIndex = m_model->index(QDir(folder.path()).filePath(name));
+    const QModelIndex otherIndex = m_model->index(QDir(folder.path()).filePath(other));
+    QCOMPARE(m_model->data(nameIndex).toString(), name);
+    QVERIFY(painted(m_browser, nameIndex) != painted(m_browser, otherIndex));
+    const auto browserHeard = [](const QModelIndex &index) -> QString {
+        return index.data().toString() + u'\n'
+                + index.data(Qt::AccessibleDescriptionRole).toString();
+    };
+    QVERIFY(browserHeard(nameIndex) != browserHeard(otherIndex));
 }
 
 void tst_MainWindow::dialogsShowTheirTitles_data()

@@ -15,6 +15,7 @@
 #include "heldkeyrepeats.h"
 #include "jsonpastedialog.h"
 #include "jsonpaths.h"
+#include "markednamedelegate.h"
 #include "outputbuild.h"
 #include "screenreadersupport.h"
 
@@ -121,6 +122,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     browserView = named(new QTreeView(this), u"browserView"_s);
     browserView->setModel(fsModel);
+    // No two names look alike there either.
+    browserView->setItemDelegate(new MarkedNameDelegate(browserView));
     browserView->setRootIndex(fsModel->index(QDir::homePath()));
     browserView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     browserView->setSortingEnabled(true);
