@@ -32,6 +32,7 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -76,6 +77,8 @@ private slots:
     void moveRowsWithKeys();
     void heldKeyStopsWhenLetGo_data();
     void heldKeyStopsWhenLetGo();
+    void letGoOfCtrlEndsHeldMove_data();
+    void letGoOfCtrlEndsHeldMove();
     void realHeldKeyStopsWhenLetGo_data();
     void realHeldKeyStopsWhenLetGo();
     void deleteKeyWalksOn_data();
@@ -1157,27 +1160,57 @@ private:
     std::function<void(const QKeyEvent *)> m_released;
 };
 
+// Hands every key press the application offers a widget to a function:
+// the shortcut is asked for first, whether or not the press follows.
+class KeyOfferWatcher : public QObject
+{
+public:
+    KeyOfferWatcher(QObject *parent, std::function<void(const QKeyEvent *)> pressed)
+        : QObject(parent)
+        , m_pressed(std::move(pressed))
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType())
+            m_pressed(static_cast<QKeyEvent *>(event));
+        return false;
+    }
+
+private:
+    std::function<void(const QKeyEvent *)> m_pressed;
+};
+
 } // namespace
 
 void tst_MainWindow::realHeldKeyStopsWhenLetGo_data()
 {
     QTest::addColumn<QString>("key"); // as xdotool names it
     QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("ctrlFirst"); // Ctrl let go while the arrow is still held
 
-    QTest::newRow("Ctrl+Down") << u"Down"_s << 1;
-    QTest::newRow("Ctrl+Up") << u"Up"_s << -1;
-    QTest::newRow("Ctrl+Down on the keypad") << u"KP_Down"_s << 1;
-    QTest::newRow("Ctrl+Up on the keypad") << u"KP_Up"_s << -1;
+    for (const bool ctrlFirst : { false, true }) {
+        const char *how = ctrlFirst ? ", Ctrl let go first" : "";
+        QTest::addRow("Ctrl+Down%s", how) << u"Down"_s << 1 << ctrlFirst;
+        QTest::addRow("Ctrl+Up%s", how) << u"Up"_s << -1 << ctrlFirst;
+        QTest::addRow("Ctrl+Down on the keypad%s", how) << u"KP_Down"_s << 1 << ctrlFirst;
+        QTest::addRow("Ctrl+Up on the keypad%s", how) << u"KP_Up"_s << -1 << ctrlFirst;
+    }
 }
 
 // A key held down on a real keyboard, as the platform repeats it: pressed
 // on the X server named by TESSARO_HELD_KEY_DISPLAY, which the platform
 // the test runs on reads its keys from (a Wayland compositor in an X
-// window, say). The rows move while it is held and stop when it is let go.
+// window, say). The rows move while it is held and stop when it is let go;
+// where Ctrl is let go first, they stop then, and the arrow's repeats that
+// follow move neither the cursor nor the selection, while a fresh press of
+// the arrow does.
 void tst_MainWindow::realHeldKeyStopsWhenLetGo()
 {
     QFETCH(QString, key);
     QFETCH(int, step);
+    QFETCH(bool, ctrlFirst);
     const QString display = qEnvironmentVariable("TESSARO_HELD_KEY_DISPLAY");
     if (display.isEmpty())
         QSKIP("needs TESSARO_HELD_KEY_DISPLAY, the X server whose keyboard this platform reads");
@@ -1202,26 +1235,50 @@ void tst_MainWindow::realHeldKeyStopsWhenLetGo()
     // The key's release, once the list has it: every repeat the platform
     // made before it has been handled by then.
     bool released = false;
+    bool ctrlReleased = false;
+    int movedAtCtrlRelease = -1;
     QObject watcher;
     auto *filter = new KeyReleaseWatcher(&watcher, [&](const QKeyEvent *event) {
         if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
             released = true;
+        if (event->key() == Qt::Key_Control && !ctrlReleased) {
+            ctrlReleased = true;
+            movedAtCtrlRelease = moved();
+        }
     });
     qApp->installEventFilter(filter);
-    const auto press = [&](const char *how) {
+    // The arrow's repeats that reach the window after Ctrl was let go.
+    int repeatsAfterCtrl = 0;
+    auto *repeats = new KeyOfferWatcher(&watcher, [&](const QKeyEvent *event) {
+        if (ctrlReleased && event->isAutoRepeat()
+            && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up))
+            ++repeatsAfterCtrl;
+    });
+    qApp->installEventFilter(repeats);
+    const auto press = [&](const char *how, const QString &keys) {
         QProcess xdotoolRun;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DISPLAY"_s, display);
         xdotoolRun.setProcessEnvironment(environment);
-        xdotoolRun.start(xdotool, { QString::fromLatin1(how), u"ctrl+"_s + key });
+        xdotoolRun.start(xdotool, { QString::fromLatin1(how), keys });
         return xdotoolRun.waitForFinished(20000) && xdotoolRun.exitCode() == 0;
     };
-    const auto letGo = qScopeGuard([&] { press("keyup"); });
-    QVERIFY(press("keydown"));
+    const auto letGo = qScopeGuard([&] { press("keyup", u"ctrl+"_s + key); });
+    QVERIFY(press("keydown", u"ctrl+"_s + key));
     // Held on, the rows go on moving, well past the first press.
     QVERIFY2(QTest::qWaitFor([&] { return moved() >= 5; }, 20000),
              qPrintable(u"moved %1 places while held"_s.arg(moved())));
-    QVERIFY(press("keyup"));
+    if (ctrlFirst) {
+        QVERIFY(press("keyup", u"ctrl"_s));
+        QVERIFY(QTest::qWaitFor([&] { return ctrlReleased; }, 20000));
+        // The arrow goes on repeating, and the rows stay where they were.
+        QVERIFY2(QTest::qWaitFor([&] { return repeatsAfterCtrl >= 10; }, 20000),
+                 qPrintable(u"%1 repeats after Ctrl was let go"_s.arg(repeatsAfterCtrl)));
+        QCOMPARE(moved(), movedAtCtrlRelease);
+        QVERIFY(press("keyup", key));
+    } else {
+        QVERIFY(press("keyup", u"ctrl+"_s + key));
+    }
     QVERIFY(QTest::qWaitFor([&] { return released; }, 20000));
     const int atRelease = moved();
     // Whatever is still queued is handled: nothing moves any more.
@@ -1231,6 +1288,17 @@ void tst_MainWindow::realHeldKeyStopsWhenLetGo()
     }
     QCOMPARE(moved(), atRelease);
     QVERIFY(atRelease > 0 && atRelease < first);
+    if (!ctrlFirst)
+        return;
+    // The cursor and the selection stayed with the moved row; the arrow
+    // pressed anew moves the cursor.
+    const int at = int(rows(m_list).indexOf(moving));
+    QCOMPARE(m_list->currentRow(), at);
+    QCOMPARE(m_list->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(m_list->selectionModel()->selectedRows().constFirst().row(), at);
+    QVERIFY(press("key", key));
+    QVERIFY(QTest::qWaitFor([&] { return m_list->currentRow() == at + step; }, 20000));
+    QCOMPARE(moved(), atRelease);
 }
 
 // Sends a key as the system delivers it: the shortcut is asked first, and
@@ -1313,6 +1381,131 @@ void tst_MainWindow::heldKeyStopsWhenLetGo()
     other.ignore();
     QApplication::sendEvent(m_list, &other);
     QVERIFY(!other.isAccepted());
+}
+
+void tst_MainWindow::letGoOfCtrlEndsHeldMove_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<QString>("stamps");
+
+    // How a platform stamps the repeats of an arrow held on after Ctrl was
+    // let go: the X server, Windows and Qt 6.11's Wayland client without
+    // Ctrl, Qt 6.4's Wayland client with the first press's modifiers and
+    // time.
+    for (const QString &stamps : { u"x11"_s, u"wayland 6.4"_s, u"wayland 6.11"_s, u"windows"_s }) {
+        for (const bool keypad : { false, true }) {
+            const QString keys = keypad ? u" keypad"_s : QString();
+            QTest::addRow("%s%s down", qPrintable(stamps), qPrintable(keys))
+                    << int(Qt::Key_Down) << keypad << stamps;
+            QTest::addRow("%s%s up", qPrintable(stamps), qPrintable(keys))
+                    << int(Qt::Key_Up) << keypad << stamps;
+        }
+    }
+}
+
+// Letting go of Ctrl ends a held Ctrl+Up or Ctrl+Down: the arrow's repeats
+// that follow move neither the rows nor the cursor, and leave the
+// selection as it was, however the platform stamps them, while the window
+// keeps up with them and while they queue. A fresh press of the arrow moves
+// the cursor.
+void tst_MainWindow::letGoOfCtrlEndsHeldMove()
+{
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    QFETCH(QString, stamps);
+
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.append(home(u"sub/held/%1.txt"_s.arg(i)));
+        QVERIFY(TestHelpers::writeFile(paths.last(), "h"));
+    }
+    addFilesToList(m_list, paths);
+    giveFocus(m_list);
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    // A block of two rows in the middle, the cursor on its second row, and
+    // a row apart.
+    m_list->setCurrentRow(4, QItemSelectionModel::ClearAndSelect);
+    m_list->setCurrentRow(5, QItemSelectionModel::Select);
+    m_list->item(8)->setSelected(true);
+    const auto selected = [this] {
+        QList<int> chosen;
+        for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
+            chosen.append(index.row());
+        std::sort(chosen.begin(), chosen.end());
+        return chosen;
+    };
+
+    const Qt::KeyboardModifiers pad = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+    const ulong pressedAt = 5000000;
+    ulong madeAt = pressedAt;
+    const auto stampOf = [&] { return stamps.startsWith(u"wayland 6.4") ? pressedAt : ++madeAt; };
+    // What the platform stamps on a repeat once Ctrl is up.
+    const Qt::KeyboardModifiers afterCtrl =
+            pad | (stamps == u"wayland 6.4" ? Qt::ControlModifier : Qt::NoModifier);
+    // The keyboard, as the platform reads it.
+    QWindow *window = m_window->windowHandle();
+    const auto ctrl = [window](QEvent::Type type) {
+        if (type == QEvent::KeyPress)
+            QTest::keyPress(window, Qt::Key_Control, Qt::ControlModifier);
+        else
+            QTest::keyRelease(window, Qt::Key_Control, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        return QGuiApplication::queryKeyboardModifiers();
+    };
+    // The list caught up with every key so far.
+    const auto caughtUp = [this] {
+        const auto timers = m_list->findChildren<QTimer *>();
+        return std::none_of(timers.cbegin(), timers.cend(),
+                            [](const QTimer *timer) { return timer->isActive(); });
+    };
+    const auto repeat = [&](Qt::KeyboardModifiers modifiers) {
+        if (stamps == u"x11") {
+            // The X server's repeats come as a release and a press.
+            QKeyEvent up(QEvent::KeyRelease, key, modifiers, QString(), true);
+            up.setTimestamp(stampOf());
+            QApplication::sendEvent(m_list, &up);
+        }
+        return deliverKey(m_list, key, modifiers, stampOf(), true);
+    };
+
+    QCOMPARE(ctrl(QEvent::KeyPress), Qt::ControlModifier);
+    QVERIFY(deliverKey(m_list, key, Qt::ControlModifier | pad, stampOf(), false));
+    QVERIFY(QTest::qWaitFor(caughtUp));
+    QVERIFY(repeat(Qt::ControlModifier | pad));
+    const QStringList order = rows(m_list);
+    const int cursor = m_list->currentRow();
+    const QList<int> chosen = selected();
+    QCOMPARE(cursor, 5 + 2 * step);
+    QCOMPARE(chosen.size(), 3);
+
+    QCOMPARE(ctrl(QEvent::KeyRelease), Qt::NoModifier);
+    // Queued behind the release, and then one at a time, each after the
+    // window caught up.
+    QVERIFY(!repeat(afterCtrl));
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(QTest::qWaitFor(caughtUp));
+        QVERIFY(!repeat(afterCtrl));
+    }
+    QCOMPARE(rows(m_list), order);
+    QCOMPARE(m_list->currentRow(), cursor);
+    QCOMPARE(selected(), chosen);
+
+    // Ctrl pressed again while the arrow is still held does not start the
+    // move again.
+    ctrl(QEvent::KeyPress);
+    QVERIFY(QTest::qWaitFor(caughtUp));
+    QVERIFY(!repeat(Qt::ControlModifier | pad));
+    ctrl(QEvent::KeyRelease);
+    QCOMPARE(rows(m_list), order);
+
+    QKeyEvent letGo(QEvent::KeyRelease, key, pad, QString(), false);
+    QApplication::sendEvent(m_list, &letGo);
+    QVERIFY(QTest::qWaitFor(caughtUp));
+    QVERIFY(!deliverKey(m_list, key, pad, stampOf(), false));
+    QCOMPARE(m_list->currentRow(), cursor + step);
+    QCOMPARE(selected(), QList<int> { cursor + step });
+    QCOMPARE(rows(m_list), order);
 }
 
 namespace {
