@@ -56,6 +56,8 @@ private slots:
     void mistypedTextKept();
     void everyWayInOneText_data();
     void everyWayInOneText();
+    void keyboardMenu_data();
+    void keyboardMenu();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -689,6 +691,57 @@ void tst_JsonImport::everyWayInOneText()
     run(answer);
     QCOMPARE(got.size(), held.size());
     QCOMPARE(got, held);
+}
+
+void tst_JsonImport::keyboardMenu_data()
+{
+    QTest::addColumn<int>("key"); // pressed in the menu
+    QTest::addColumn<QString>("field"); // what the field then holds
+    QTest::addColumn<bool>("dialogOpen"); // once the menu is closed
+
+    QTest::newRow("p pastes") << int(Qt::Key_P) << u"[\"pasted\"]"_s << true;
+    QTest::newRow("Escape closes the menu alone") << int(Qt::Key_Escape) << QString() << true;
+}
+
+// Shift+F10 opens the field's menu, as the Menu key does: the key pressed
+// next is the menu's (P for Paste), and Escape closes the menu, not the
+// dialog.
+void tst_JsonImport::keyboardMenu()
+{
+    QFETCH(int, key);
+    QFETCH(QString, field);
+    QFETCH(bool, dialogOpen);
+
+    QGuiApplication::clipboard()->setText(u"[\"pasted\"]"_s);
+    bool menuSeen = false;
+    QString held = u"unset"_s;
+    bool openAfter = false;
+    run([&](QWidget *modal) {
+        const auto closeAnyway = qScopeGuard([modal] { modal->close(); });
+        auto *text = modal->findChild<QPlainTextEdit *>();
+        QVERIFY(text);
+        text->setFocus();
+        QTimer menuAnswer;
+        menuAnswer.setInterval(10);
+        connect(&menuAnswer, &QTimer::timeout, &menuAnswer, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            menuAnswer.stop();
+            menuSeen = true;
+            QTest::keyClick(menu, Qt::Key(key));
+        });
+        menuAnswer.start();
+        QTest::keyClick(text, Qt::Key_F10, Qt::ShiftModifier);
+        // The menu runs its own loop until it is closed.
+        QVERIFY(menuSeen);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        held = JsonFieldPaste::text(text);
+        openAfter = modal->isVisible();
+    });
+    QVERIFY(menuSeen);
+    QCOMPARE(held, field);
+    QCOMPARE(openAfter, dialogOpen);
 }
 
 QTEST_MAIN(tst_JsonImport)

@@ -17,6 +17,7 @@
 #include "jsonpaths.h"
 #include "markednamedelegate.h"
 #include "outputbuild.h"
+#include "pendingclose.h"
 #include "screenreadersupport.h"
 
 #include <QCheckBox>
@@ -344,6 +345,9 @@ void MainWindow::onBuild()
         progressBar->setValue(done);
     });
     busy.restore();
+    // Asked for while the window was busy, a close comes once the result
+    // has been shown.
+    const PendingClose closeAfterwards(this);
     if (outcome != OutputBuild::Outcome::Written) {
         progressBar->setRange(oldMinimum, oldMaximum);
         progressBar->setValue(oldValue);
