@@ -75,6 +75,7 @@ void tst_JsonImport::initTestCase()
     for (const char *name : { "a.txt", "b.txt", "c.txt", " spaced.txt ", "dir/d.txt" })
         QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
     QVERIFY(TestHelpers::writeFile(path(u"ñandú €.txt"_s), "x"));
+    QVERIFY(TestHelpers::writeFile(path(u"my file.txt"_s), "x"));
     QVERIFY(QDir().mkpath(path(u"folder"_s)));
 }
 
@@ -161,12 +162,12 @@ void tst_JsonImport::import_data()
 #endif
     QTest::newRow("missing closing bracket")
             << u"[\"{d}/a.txt\""_s << false << QStringList {} << unterminated;
-    // "\u" must start a code point; other undefined escapes the parser
-    // reads leniently as the letter itself.
+    // "\u" must start a code point, and no other escape than JSON's is
+    // read as the letter after the backslash, as Qt's reader would.
     QTest::newRow("single backslashes") << u"[\"C:\\users\\me\\a.txt\"]"_s << false
                                         << QStringList {} << u"invalid escape sequence"_s;
-    QTest::newRow("single backslashes read as letters")
-            << u"[\"{d}\\/\\a.txt\"]"_s << false << QStringList { u"a.txt"_s } << QString();
+    QTest::newRow("single backslashes that Qt reads as letters")
+            << u"[\"{d}\\/\\a.txt\"]"_s << false << QStringList {} << u"invalid escape sequence"_s;
     QTest::newRow("doubled backslashes")
             << u"[\"C:\\\\Users\\\\me\\\\a.txt\"]"_s << false << QStringList {} << QString();
 #ifdef Q_OS_WIN
@@ -545,6 +546,22 @@ void tst_JsonImport::mistypedTextKept_data()
     QTest::newRow("a typo, with characters a field changes")
             << u"[\"{d}/a.txt\",\n \"{d}\\u|sers\u00a0\u2028\"]"_s << u"invalid escape sequence"_s
             << u"[\"{d}/a.txt\"]"_s;
+    // Escapes JSON does not define, which Qt's reader would take for the
+    // letter after the backslash: the cursor at the backslash.
+    QTest::newRow("a Windows path with single backslashes")
+            << u"[\"{d}/a.txt\", \"C:|\\Users\\me\\notes.txt\"]"_s << u"invalid escape sequence"_s
+            << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("an escaped space, where the file without it exists")
+            << u"[\"{d}/my|\\ file.txt\"]"_s << u"invalid escape sequence"_s
+            << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("an escaped quote mark")
+            << u"[\"{d}/|\\'a.txt\"]"_s << u"invalid escape sequence"_s << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("a hexadecimal escape")
+            << u"[\"{d}/|\\x61.txt\"]"_s << u"invalid escape sequence"_s << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("after good escapes") << u"[\"{d}/\\u0061\\/\\\\|\\a.txt\"]"_s
+                                        << u"invalid escape sequence"_s << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("before where the parser stops")
+            << u"[\"{d}/|\\q.txt\", "_s << u"invalid escape sequence"_s << u"[\"{d}/a.txt\"]"_s;
     QTest::newRow("another shape") << u"|{\"paths\": [\"{d}/a.txt\"]}"_s
                                    << u"Must be an array of paths or {\"files\": [...]}."_s
                                    << u"{\"files\": [\"{d}/a.txt\"]}"_s;
