@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using TestHelpers::rows;
 
@@ -154,12 +156,11 @@ void tst_JsonImport::import_data()
     QTest::newRow("nothing entered") << QString() << false << QStringList {} << QString();
     QTest::newRow("cancel") << u"[\"{d}/a.txt\"]"_s << true << QStringList {} << QString();
     // The parser's description of a document that ends inside an array
-    // changed after 6.4 (measured on 6.4.2 and 6.11.2).
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    const QString unterminated = u"unterminated array"_s;
-#else
-    const QString unterminated = u"unterminated string"_s;
-#endif
+    // changed after 6.8 ("unterminated string" on 6.4.2 and 6.8.2,
+    // "unterminated array" on 6.11.2): the box shows this Qt's own.
+    QJsonParseError parsed {};
+    QJsonDocument::fromJson("[\"x\"", &parsed);
+    const QString unterminated = parsed.errorString();
     QTest::newRow("missing closing bracket")
             << u"[\"{d}/a.txt\""_s << false << QStringList {} << unterminated;
     // "\u" must start a code point, and no other escape than JSON's is
@@ -621,6 +622,28 @@ void tst_JsonImport::mistypedTextKept()
     QCOMPARE(rows(m_list), (QStringList { path(u"c.txt"_s), path(u"a.txt"_s) }));
 }
 
+namespace {
+
+// Answers the next menu that opens, once started: a menu runs its own
+// loop until it is closed.
+class MenuAnswer : public QTimer
+{
+public:
+    explicit MenuAnswer(std::function<void(QMenu *)> answer)
+    {
+        setInterval(10);
+        connect(this, &QTimer::timeout, this, [this, answer = std::move(answer)] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            stop();
+            answer(menu);
+        });
+    }
+};
+
+} // namespace
+
 void tst_JsonImport::everyWayInOneText_data()
 {
     QTest::addColumn<QString>("way");
@@ -656,13 +679,7 @@ void tst_JsonImport::everyWayInOneText()
         QWidget *viewport = field->viewport();
         const QPoint at = viewport->rect().center();
         // Paste in whatever menu opens, as a user would.
-        QTimer menuAnswer;
-        menuAnswer.setInterval(10);
-        connect(&menuAnswer, &QTimer::timeout, &menuAnswer, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            menuAnswer.stop();
+        MenuAnswer menuAnswer([&](QMenu *menu) {
             menuSeen = true;
             auto *paste = menu->findChild<QAction *>(u"edit-paste"_s);
             QVERIFY(paste);
@@ -738,13 +755,7 @@ void tst_JsonImport::keyboardMenu()
         auto *text = modal->findChild<QPlainTextEdit *>();
         QVERIFY(text);
         text->setFocus();
-        QTimer menuAnswer;
-        menuAnswer.setInterval(10);
-        connect(&menuAnswer, &QTimer::timeout, &menuAnswer, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            menuAnswer.stop();
+        MenuAnswer menuAnswer([&](QMenu *menu) {
             menuSeen = true;
             QTest::keyClick(menu, Qt::Key(key));
         });

@@ -5,7 +5,6 @@
 #include "dialogtitleroom.h"
 #include "filelistitem.h"
 #include "filelistwidget.h"
-#include "widestrowdelegate.h"
 #include "mainwindow.h"
 #include "addfilestolist.h"
 #include "testhelpers.h"
@@ -99,8 +98,6 @@ private slots:
     void oneFocusEventOnEntry();
     void deleteSaysRowTakingPlace_data();
     void deleteSaysRowTakingPlace();
-    void rowsShowWhatReordersOrBreaks_data();
-    void rowsShowWhatReordersOrBreaks();
     void namesNeverLookAlike_data();
     void namesNeverLookAlike();
     void dialogsShowTheirTitles_data();
@@ -109,6 +106,7 @@ private slots:
 private:
     void doubleClickAt(const QPoint &pos);
     void giveFocus(QWidget *widget);
+    QStringList listTenRows();
     bool dropOnList(const QMimeData *data);
     void clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers);
     QString home(const QString &name) const { return QDir(m_homePath).filePath(name); }
@@ -501,6 +499,20 @@ void tst_MainWindow::giveFocus(QWidget *widget)
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     widget->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), widget);
+}
+
+// Ten files listed, the list focused; empty where they cannot be made.
+QStringList tst_MainWindow::listTenRows()
+{
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.append(home(u"sub/held/%1.txt"_s.arg(i)));
+        if (!TestHelpers::writeFile(paths.last(), "h"))
+            return {};
+    }
+    addFilesToList(m_list, paths);
+    giveFocus(m_list);
+    return paths;
 }
 
 // Screen readers find each field by its label, and the three large
@@ -1117,16 +1129,16 @@ void tst_MainWindow::longStatusKeepsWindowWidth()
     QVERIFY(status->width() < status->fontMetrics().horizontalAdvance(expected));
 }
 
-void tst_MainWindow::heldKeyStopsWhenLetGo_data()
+namespace {
+
+// Up and Down, on the arrows and the keypad, as each platform stamps them.
+void addHeldKeyRows(const QStringList &platforms)
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("keypad");
     QTest::addColumn<QString>("stamps");
 
-    // How a platform stamps a held key's repeats: the X server and Windows
-    // give each the time it was made, Qt's Wayland client the first
-    // press's time.
-    for (const QString &stamps : { u"x11"_s, u"wayland"_s, u"windows"_s }) {
+    for (const QString &stamps : platforms) {
         for (const bool keypad : { false, true }) {
             const QString keys = keypad ? u" keypad"_s : QString();
             QTest::addRow("%s%s down", qPrintable(stamps), qPrintable(keys))
@@ -1137,49 +1149,41 @@ void tst_MainWindow::heldKeyStopsWhenLetGo_data()
     }
 }
 
+} // namespace
+
+void tst_MainWindow::heldKeyStopsWhenLetGo_data()
+{
+    // How a platform stamps a held key's repeats: the X server and Windows
+    // give each the time it was made, Qt's Wayland client the first
+    // press's time.
+    addHeldKeyRows({ u"x11"_s, u"wayland"_s, u"windows"_s });
+}
+
 namespace {
 
-// Hands every key release the application delivers to a function.
-class KeyReleaseWatcher : public QObject
+// Hands every key event of one type that the application delivers to a
+// widget to a function (for a key press, ShortcutOverride: the shortcut is
+// asked for first, whether or not the press follows).
+class KeyWatcher : public QObject
 {
 public:
-    KeyReleaseWatcher(QObject *parent, std::function<void(const QKeyEvent *)> released)
+    KeyWatcher(QObject *parent, QEvent::Type type, std::function<void(const QKeyEvent *)> seen)
         : QObject(parent)
-        , m_released(std::move(released))
+        , m_type(type)
+        , m_seen(std::move(seen))
     { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease && watched->isWidgetType())
-            m_released(static_cast<QKeyEvent *>(event));
+        if (event->type() == m_type && watched->isWidgetType())
+            m_seen(static_cast<QKeyEvent *>(event));
         return false;
     }
 
 private:
-    std::function<void(const QKeyEvent *)> m_released;
-};
-
-// Hands every key press the application offers a widget to a function:
-// the shortcut is asked for first, whether or not the press follows.
-class KeyOfferWatcher : public QObject
-{
-public:
-    KeyOfferWatcher(QObject *parent, std::function<void(const QKeyEvent *)> pressed)
-        : QObject(parent)
-        , m_pressed(std::move(pressed))
-    { }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType())
-            m_pressed(static_cast<QKeyEvent *>(event));
-        return false;
-    }
-
-private:
-    std::function<void(const QKeyEvent *)> m_pressed;
+    QEvent::Type m_type;
+    std::function<void(const QKeyEvent *)> m_seen;
 };
 
 } // namespace
@@ -1238,7 +1242,7 @@ void tst_MainWindow::realHeldKeyStopsWhenLetGo()
     bool ctrlReleased = false;
     int movedAtCtrlRelease = -1;
     QObject watcher;
-    auto *filter = new KeyReleaseWatcher(&watcher, [&](const QKeyEvent *event) {
+    auto *filter = new KeyWatcher(&watcher, QEvent::KeyRelease, [&](const QKeyEvent *event) {
         if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
             released = true;
         if (event->key() == Qt::Key_Control && !ctrlReleased) {
@@ -1249,7 +1253,7 @@ void tst_MainWindow::realHeldKeyStopsWhenLetGo()
     qApp->installEventFilter(filter);
     // The arrow's repeats that reach the window after Ctrl was let go.
     int repeatsAfterCtrl = 0;
-    auto *repeats = new KeyOfferWatcher(&watcher, [&](const QKeyEvent *event) {
+    auto *repeats = new KeyWatcher(&watcher, QEvent::ShortcutOverride, [&](const QKeyEvent *event) {
         if (ctrlReleased && event->isAutoRepeat()
             && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up))
             ++repeatsAfterCtrl;
@@ -1326,13 +1330,8 @@ void tst_MainWindow::heldKeyStopsWhenLetGo()
     QFETCH(bool, keypad);
     QFETCH(QString, stamps);
 
-    QStringList paths;
-    for (int i = 0; i < 10; ++i) {
-        paths.append(home(u"sub/held/%1.txt"_s.arg(i)));
-        QVERIFY(TestHelpers::writeFile(paths.last(), "h"));
-    }
-    addFilesToList(m_list, paths);
-    giveFocus(m_list);
+    const QStringList paths = listTenRows();
+    QCOMPARE(paths.size(), 10);
     const int step = key == Qt::Key_Down ? 1 : -1;
     const int first = step > 0 ? 0 : int(paths.size()) - 1;
     m_list->setCurrentRow(first, QItemSelectionModel::NoUpdate);
@@ -1385,23 +1384,11 @@ void tst_MainWindow::heldKeyStopsWhenLetGo()
 
 void tst_MainWindow::letGoOfCtrlEndsHeldMove_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("keypad");
-    QTest::addColumn<QString>("stamps");
-
     // How a platform stamps the repeats of an arrow held on after Ctrl was
     // let go: the X server, Windows and Qt 6.11's Wayland client without
     // Ctrl, Qt 6.4's Wayland client with the first press's modifiers and
     // time.
-    for (const QString &stamps : { u"x11"_s, u"wayland 6.4"_s, u"wayland 6.11"_s, u"windows"_s }) {
-        for (const bool keypad : { false, true }) {
-            const QString keys = keypad ? u" keypad"_s : QString();
-            QTest::addRow("%s%s down", qPrintable(stamps), qPrintable(keys))
-                    << int(Qt::Key_Down) << keypad << stamps;
-            QTest::addRow("%s%s up", qPrintable(stamps), qPrintable(keys))
-                    << int(Qt::Key_Up) << keypad << stamps;
-        }
-    }
+    addHeldKeyRows({ u"x11"_s, u"wayland 6.4"_s, u"wayland 6.11"_s, u"windows"_s });
 }
 
 // Letting go of Ctrl ends a held Ctrl+Up or Ctrl+Down: the arrow's repeats
@@ -1415,13 +1402,8 @@ void tst_MainWindow::letGoOfCtrlEndsHeldMove()
     QFETCH(bool, keypad);
     QFETCH(QString, stamps);
 
-    QStringList paths;
-    for (int i = 0; i < 10; ++i) {
-        paths.append(home(u"sub/held/%1.txt"_s.arg(i)));
-        QVERIFY(TestHelpers::writeFile(paths.last(), "h"));
-    }
-    addFilesToList(m_list, paths);
-    giveFocus(m_list);
+    const QStringList paths = listTenRows();
+    QCOMPARE(paths.size(), 10);
     const int step = key == Qt::Key_Down ? 1 : -1;
     // A block of two rows in the middle, the cursor on its second row, and
     // a row apart.
@@ -1656,50 +1638,6 @@ void tst_MainWindow::deleteSaysRowTakingPlace()
     QCOMPARE(accessibilityEvents.filter(u"focus: "_s), QStringList { u"focus: "_s + expected });
 }
 
-void tst_MainWindow::rowsShowWhatReordersOrBreaks_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("lookalike"); // what the name looks like drawn as it is
-
-    QTest::newRow("right-to-left override") << u"r\u202eabc.txt"_s << u"rtxt.cba"_s;
-    QTest::newRow("left-to-right mark") << u"a\u200eb.txt"_s << u"ab.txt"_s;
-    QTest::newRow("right-to-left mark") << u"a\u200fb.txt"_s << u"ab.txt"_s;
-    QTest::newRow("Arabic letter mark") << u"a\u061cb.txt"_s << u"ab.txt"_s;
-    QTest::newRow("left-to-right isolate") << u"a\u2066b.txt"_s << u"ab.txt"_s;
-    QTest::newRow("pop directional isolate") << u"a\u2069b.txt"_s << u"ab.txt"_s;
-    QTest::newRow("pop directional formatting") << u"a\u202cb.txt"_s << u"ab.txt"_s;
-    QTest::newRow("line separator") << u"a\u2028b.txt"_s << u"a"_s;
-    QTest::newRow("paragraph separator") << u"a\u2029b.txt"_s << u"a"_s;
-    QTest::newRow("a mark's own bracket") << u"a\u27e6U+202E\u27e7b.txt"_s << u"a\u202eb.txt"_s;
-}
-
-// A row is drawn so that no name looks like another: what would reorder
-// the text or break its line is drawn as a visible mark. The row's data
-// stays the name.
-void tst_MainWindow::rowsShowWhatReordersOrBreaks()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, lookalike);
-
-    QListWidget list;
-    list.setItemDelegate(new WidestRowDelegate(&list));
-    list.addItem(name);
-    list.addItem(lookalike);
-    list.resize(600, 200);
-    const auto painted = [&list](int row) {
-        QStyleOptionViewItem option;
-        option.initFrom(&list);
-        option.rect = QRect(0, 0, 600, 40);
-        QImage image(option.rect.size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        list.itemDelegate()->paint(&painter, option, list.model()->index(row, 0));
-        return image;
-    };
-    QVERIFY(painted(0) != painted(1));
-    QCOMPARE(list.item(0)->text(), name);
-}
-
 void tst_MainWindow::namesNeverLookAlike_data()
 {
     QTest::addColumn<QString>("name");
@@ -1724,8 +1662,13 @@ void tst_MainWindow::namesNeverLookAlike_data()
     QTest::newRow("line feed and line separator") << u"a\nb.txt"_s << u"a\u2028b.txt"_s;
     QTest::newRow("line feed and paragraph separator") << u"a\nb.txt"_s << u"a\u2029b.txt"_s;
     QTest::newRow("carriage return and line feed") << u"a\rb.txt"_s << u"a\nb.txt"_s;
-    // Reordering the text.
+    // Reordering the text, or breaking its line.
     QTest::newRow("right-to-left override") << u"report\u202etxt.exe"_s << u"reportexe.txt"_s;
+    QTest::newRow("right-to-left override, drawn") << u"r\u202eabc.txt"_s << u"rtxt.cba"_s;
+    for (const char16_t bidi : { u'\u200e', u'\u200f', u'\u061c', u'\u2066', u'\u2069', u'\u202c' })
+        QTest::addRow("U+%04X", uint(bidi)) << u"a"_s + QChar(bidi) + u"b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("line separator") << u"a\u2028b.txt"_s << u"a"_s;
+    QTest::newRow("paragraph separator") << u"a\u2029b.txt"_s << u"a"_s;
     QTest::newRow("a mark's own text") << u"a\u27e6U+200B\u27e7b.txt"_s << u"a\u200bb.txt"_s;
 }
 
