@@ -123,8 +123,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     browserView = named(new QTreeView(this), u"browserView"_s);
     browserView->setModel(fsModel);
-    // No two names look alike there either.
-    browserView->setItemDelegate(new MarkedNameDelegate(browserView));
+    // No two names look alike there either. The other columns are the
+    // locale's sizes, types and dates, whose spaces (a narrow no-break
+    // space before "PM") are no one's name.
+    browserView->setItemDelegateForColumn(0, new MarkedNameDelegate(browserView));
     browserView->setRootIndex(fsModel->index(QDir::homePath()));
     browserView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     browserView->setSortingEnabled(true);
