@@ -1305,6 +1305,31 @@ void tst_MainWindow::realHeldKeyStopsWhenLetGo()
     QCOMPARE(moved(), atRelease);
 }
 
+// Presses or lets go of Ctrl on the keyboard the platform asks: Windows'
+// own, elsewhere the one Qt keeps from the keys it is handed. What the
+// keyboard then says.
+static Qt::KeyboardModifiers holdCtrl(QWindow *window, bool down)
+{
+#ifdef Q_OS_WIN
+    if (QGuiApplication::platformName() == u"windows") {
+        ::keybd_event(VK_CONTROL, 0, down ? 0 : KEYEVENTF_KEYUP, 0);
+        // Once the key has come through, the keyboard says so; the caller
+        // compares what it says in the end.
+        const bool through = QTest::qWaitFor([down] {
+            return bool(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) == down;
+        });
+        Q_UNUSED(through);
+        return QGuiApplication::queryKeyboardModifiers();
+    }
+#endif
+    if (down)
+        QTest::keyPress(window, Qt::Key_Control, Qt::ControlModifier);
+    else
+        QTest::keyRelease(window, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    return QGuiApplication::queryKeyboardModifiers();
+}
+
 // Sends a key as the system delivers it: the shortcut is asked first, and
 // the press goes to the widget only when the shortcut did not take it.
 // Whether the shortcut ran.
@@ -1340,6 +1365,9 @@ void tst_MainWindow::heldKeyStopsWhenLetGo()
 
     const Qt::KeyboardModifiers modifiers =
             Qt::ControlModifier | (keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    // Ctrl held on the keyboard all along.
+    QCOMPARE(holdCtrl(m_window->windowHandle(), true), Qt::ControlModifier);
+    const auto letGoOfCtrl = qScopeGuard([this] { holdCtrl(m_window->windowHandle(), false); });
     QElapsedTimer clock;
     clock.start();
     const ulong pressedAt = 5000000;
@@ -1426,14 +1454,8 @@ void tst_MainWindow::letGoOfCtrlEndsHeldMove()
     const Qt::KeyboardModifiers afterCtrl =
             pad | (stamps == u"wayland 6.4" ? Qt::ControlModifier : Qt::NoModifier);
     // The keyboard, as the platform reads it.
-    QWindow *window = m_window->windowHandle();
-    const auto ctrl = [window](QEvent::Type type) {
-        if (type == QEvent::KeyPress)
-            QTest::keyPress(window, Qt::Key_Control, Qt::ControlModifier);
-        else
-            QTest::keyRelease(window, Qt::Key_Control, Qt::NoModifier);
-        QCoreApplication::processEvents();
-        return QGuiApplication::queryKeyboardModifiers();
+    const auto ctrl = [this](QEvent::Type type) {
+        return holdCtrl(m_window->windowHandle(), type == QEvent::KeyPress);
     };
     // The list caught up with every key so far.
     const auto caughtUp = [this] {
