@@ -1771,9 +1771,16 @@ void tst_MainWindow::namesNeverLookAlike()
     QVERIFY2(heard(listInterface->child(0)) != heard(listInterface->child(1)),
              qPrintable(heard(listInterface->child(0))));
 
-    // The browser's names, where the files can be made.
+    // The browser's names, where the files can be made: not with half of
+    // a UTF-16 pair on Linux, nor with a control character on Windows.
     if (!name.isValidUtf16() || !other.isValidUtf16())
         return;
+#ifdef Q_OS_WIN
+    const auto control = [](QChar c) { return c.unicode() < 0x20; };
+    if (std::any_of(name.cbegin(), name.cend(), control)
+        || std::any_of(other.cbegin(), other.cend(), control))
+        return;
+#endif
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     for (const QString &file : { name, other })
