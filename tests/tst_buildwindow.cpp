@@ -24,6 +24,13 @@
 
 #include <algorithm>
 
+#ifdef TESSARO_TEST_XCB
+#include <QGuiApplication>
+#include <QThread>
+#include <QWindow>
+#include <xcb/xcb.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <cstdio>
@@ -57,6 +64,7 @@ private slots:
     void sharedFolderRefusal();
 #endif
     void busyCursorWhileBuilding();
+    void closeDuringBuildCarriedOut();
 
     void rowOrderSetByMovingRows();
     void ordering_data();
@@ -400,6 +408,105 @@ void tst_BuildWindow::busyCursorWhileBuilding()
     QCOMPARE(seen.first().title, u"Invalid name"_s);
     QVERIFY(!seen.first().overBusyCursor);
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+#ifdef TESSARO_TEST_XCB
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, false, uint16_t(qstrlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+// Asks for the window to be closed as a window manager does for Alt+F4 or
+// the title bar's button, and waits until the X server has handed the
+// request to the program.
+bool askToClose(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, false, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
+    // Answered once the server has sent everything before it.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return true;
+}
+
+// Moves the window one pixel as seen by the X server, and waits until Qt
+// has handled the move: by then it has handled every event the server
+// sent before it.
+bool eventsHandled(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QWindow *handle = window->windowHandle();
+    if (!x11 || !handle)
+        return false;
+    const int x = handle->x() + 1;
+    const uint32_t values[] = { uint32_t(x) };
+    xcb_configure_window(x11->connection(), xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_X,
+                         values);
+    xcb_flush(x11->connection());
+    return QTest::qWaitFor([&] { return handle->x() == x; }, 20000);
+}
+
+} // namespace
+#endif
+
+// Asked for while a build keeps the window busy, a close is carried out
+// once the build's box has been answered.
+void tst_BuildWindow::closeDuringBuildCarriedOut()
+{
+#ifndef TESSARO_TEST_XCB
+    QSKIP("needs the X11 platform's window manager protocol (built without xcb)");
+#else
+    if (QGuiApplication::platformName() != u"xcb")
+        QSKIP("needs the X11 platform, where a close request comes as from a window manager");
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    listFiles({ { u"a.txt"_s, "a" }, { u"b.txt"_s, "b" } });
+    bool asked = false;
+    connect(member<QProgressBar>("progressBar"), &QProgressBar::valueChanged, this, [&] {
+        if (asked)
+            return;
+        asked = askToClose(m_window.get());
+        // A build that takes a while, long enough for the request to be
+        // read.
+        QThread::msleep(200);
+    });
+    bool openUnderBox = false;
+    bool handled = false;
+    ModalAnswerer answerer;
+    answerer.queue([&](QWidget *box) {
+        // The box is answered only once the request has been handled, as
+        // a user reads the box first.
+        handled = eventsHandled(m_window.get());
+        openUnderBox = m_window->isVisible();
+        box->close();
+    });
+    TestHelpers::invoke(m_window.get(), "onBuild");
+    QVERIFY(asked);
+    QVERIFY(handled);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, u"Done"_s);
+    QVERIFY(openUnderBox);
+    QTRY_VERIFY(!m_window->isVisible());
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), QByteArray("a\n\nb\n\n"));
+#endif
 }
 
 void tst_BuildWindow::rowOrderSetByMovingRows()

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using TestHelpers::rows;
 
@@ -56,6 +58,8 @@ private slots:
     void mistypedTextKept();
     void everyWayInOneText_data();
     void everyWayInOneText();
+    void keyboardMenu_data();
+    void keyboardMenu();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -73,6 +77,7 @@ void tst_JsonImport::initTestCase()
     for (const char *name : { "a.txt", "b.txt", "c.txt", " spaced.txt ", "dir/d.txt" })
         QVERIFY(TestHelpers::writeFile(path(QString::fromLatin1(name)), name));
     QVERIFY(TestHelpers::writeFile(path(u"ñandú €.txt"_s), "x"));
+    QVERIFY(TestHelpers::writeFile(path(u"my file.txt"_s), "x"));
     QVERIFY(QDir().mkpath(path(u"folder"_s)));
 }
 
@@ -159,12 +164,12 @@ void tst_JsonImport::import_data()
 #endif
     QTest::newRow("missing closing bracket")
             << u"[\"{d}/a.txt\""_s << false << QStringList {} << unterminated;
-    // "\u" must start a code point; other undefined escapes the parser
-    // reads leniently as the letter itself.
+    // "\u" must start a code point, and no other escape than JSON's is
+    // read as the letter after the backslash, as Qt's reader would.
     QTest::newRow("single backslashes") << u"[\"C:\\users\\me\\a.txt\"]"_s << false
                                         << QStringList {} << u"invalid escape sequence"_s;
-    QTest::newRow("single backslashes read as letters")
-            << u"[\"{d}\\/\\a.txt\"]"_s << false << QStringList { u"a.txt"_s } << QString();
+    QTest::newRow("single backslashes that Qt reads as letters")
+            << u"[\"{d}\\/\\a.txt\"]"_s << false << QStringList {} << u"invalid escape sequence"_s;
     QTest::newRow("doubled backslashes")
             << u"[\"C:\\\\Users\\\\me\\\\a.txt\"]"_s << false << QStringList {} << QString();
 #ifdef Q_OS_WIN
@@ -543,6 +548,22 @@ void tst_JsonImport::mistypedTextKept_data()
     QTest::newRow("a typo, with characters a field changes")
             << u"[\"{d}/a.txt\",\n \"{d}\\u|sers\u00a0\u2028\"]"_s << u"invalid escape sequence"_s
             << u"[\"{d}/a.txt\"]"_s;
+    // Escapes JSON does not define, which Qt's reader would take for the
+    // letter after the backslash: the cursor at the backslash.
+    QTest::newRow("a Windows path with single backslashes")
+            << u"[\"{d}/a.txt\", \"C:|\\Users\\me\\notes.txt\"]"_s << u"invalid escape sequence"_s
+            << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("an escaped space, where the file without it exists")
+            << u"[\"{d}/my|\\ file.txt\"]"_s << u"invalid escape sequence"_s
+            << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("an escaped quote mark")
+            << u"[\"{d}/|\\'a.txt\"]"_s << u"invalid escape sequence"_s << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("a hexadecimal escape")
+            << u"[\"{d}/|\\x61.txt\"]"_s << u"invalid escape sequence"_s << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("after good escapes") << u"[\"{d}/\\u0061\\/\\\\|\\a.txt\"]"_s
+                                        << u"invalid escape sequence"_s << u"[\"{d}/a.txt\"]"_s;
+    QTest::newRow("before where the parser stops")
+            << u"[\"{d}/|\\q.txt\", "_s << u"invalid escape sequence"_s << u"[\"{d}/a.txt\"]"_s;
     QTest::newRow("another shape") << u"|{\"paths\": [\"{d}/a.txt\"]}"_s
                                    << u"Must be an array of paths or {\"files\": [...]}."_s
                                    << u"{\"files\": [\"{d}/a.txt\"]}"_s;
@@ -602,6 +623,28 @@ void tst_JsonImport::mistypedTextKept()
     QCOMPARE(rows(m_list), (QStringList { path(u"c.txt"_s), path(u"a.txt"_s) }));
 }
 
+namespace {
+
+// Answers the next menu that opens, once started: a menu runs its own
+// loop until it is closed.
+class MenuAnswer : public QTimer
+{
+public:
+    explicit MenuAnswer(std::function<void(QMenu *)> answer)
+    {
+        setInterval(10);
+        connect(this, &QTimer::timeout, this, [this, answer = std::move(answer)] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            stop();
+            answer(menu);
+        });
+    }
+};
+
+} // namespace
+
 void tst_JsonImport::everyWayInOneText_data()
 {
     QTest::addColumn<QString>("way");
@@ -637,13 +680,7 @@ void tst_JsonImport::everyWayInOneText()
         QWidget *viewport = field->viewport();
         const QPoint at = viewport->rect().center();
         // Paste in whatever menu opens, as a user would.
-        QTimer menuAnswer;
-        menuAnswer.setInterval(10);
-        connect(&menuAnswer, &QTimer::timeout, &menuAnswer, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            menuAnswer.stop();
+        MenuAnswer menuAnswer([&](QMenu *menu) {
             menuSeen = true;
             auto *paste = menu->findChild<QAction *>(u"edit-paste"_s);
             QVERIFY(paste);
@@ -689,6 +726,51 @@ void tst_JsonImport::everyWayInOneText()
     run(answer);
     QCOMPARE(got.size(), held.size());
     QCOMPARE(got, held);
+}
+
+void tst_JsonImport::keyboardMenu_data()
+{
+    QTest::addColumn<int>("key"); // pressed in the menu
+    QTest::addColumn<QString>("field"); // what the field then holds
+    QTest::addColumn<bool>("dialogOpen"); // once the menu is closed
+
+    QTest::newRow("p pastes") << int(Qt::Key_P) << u"[\"pasted\"]"_s << true;
+    QTest::newRow("Escape closes the menu alone") << int(Qt::Key_Escape) << QString() << true;
+}
+
+// Shift+F10 opens the field's menu, as the Menu key does: the key pressed
+// next is the menu's (P for Paste), and Escape closes the menu, not the
+// dialog.
+void tst_JsonImport::keyboardMenu()
+{
+    QFETCH(int, key);
+    QFETCH(QString, field);
+    QFETCH(bool, dialogOpen);
+
+    QGuiApplication::clipboard()->setText(u"[\"pasted\"]"_s);
+    bool menuSeen = false;
+    QString held = u"unset"_s;
+    bool openAfter = false;
+    run([&](QWidget *modal) {
+        const auto closeAnyway = qScopeGuard([modal] { modal->close(); });
+        auto *text = modal->findChild<QPlainTextEdit *>();
+        QVERIFY(text);
+        text->setFocus();
+        MenuAnswer menuAnswer([&](QMenu *menu) {
+            menuSeen = true;
+            QTest::keyClick(menu, Qt::Key(key));
+        });
+        menuAnswer.start();
+        QTest::keyClick(text, Qt::Key_F10, Qt::ShiftModifier);
+        // The menu runs its own loop until it is closed.
+        QVERIFY(menuSeen);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        held = JsonFieldPaste::text(text);
+        openAfter = modal->isVisible();
+    });
+    QVERIFY(menuSeen);
+    QCOMPARE(held, field);
+    QCOMPARE(openAfter, dialogOpen);
 }
 
 QTEST_MAIN(tst_JsonImport)

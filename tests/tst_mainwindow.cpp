@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: MIT
 
 #include "dialogtitleroom.h"
+#include "filelistitem.h"
 #include "filelistwidget.h"
-#include "widestrowdelegate.h"
 #include "mainwindow.h"
 #include "addfilestolist.h"
 #include "testhelpers.h"
@@ -27,9 +27,11 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -74,6 +76,8 @@ private slots:
     void moveRowsWithKeys();
     void heldKeyStopsWhenLetGo_data();
     void heldKeyStopsWhenLetGo();
+    void letGoOfCtrlEndsHeldMove_data();
+    void letGoOfCtrlEndsHeldMove();
     void realHeldKeyStopsWhenLetGo_data();
     void realHeldKeyStopsWhenLetGo();
     void deleteKeyWalksOn_data();
@@ -94,14 +98,15 @@ private slots:
     void oneFocusEventOnEntry();
     void deleteSaysRowTakingPlace_data();
     void deleteSaysRowTakingPlace();
-    void rowsShowWhatReordersOrBreaks_data();
-    void rowsShowWhatReordersOrBreaks();
+    void namesNeverLookAlike_data();
+    void namesNeverLookAlike();
     void dialogsShowTheirTitles_data();
     void dialogsShowTheirTitles();
 
 private:
     void doubleClickAt(const QPoint &pos);
     void giveFocus(QWidget *widget);
+    QStringList listTenRows();
     bool dropOnList(const QMimeData *data);
     void clickBrowserRow(const QString &name, Qt::KeyboardModifiers modifiers);
     QString home(const QString &name) const { return QDir(m_homePath).filePath(name); }
@@ -494,6 +499,20 @@ void tst_MainWindow::giveFocus(QWidget *widget)
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     widget->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), widget);
+}
+
+// Ten files listed, the list focused; empty where they cannot be made.
+QStringList tst_MainWindow::listTenRows()
+{
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.append(home(u"sub/held/%1.txt"_s.arg(i)));
+        if (!TestHelpers::writeFile(paths.last(), "h"))
+            return {};
+    }
+    addFilesToList(m_list, paths);
+    giveFocus(m_list);
+    return paths;
 }
 
 // Screen readers find each field by its label, and the three large
@@ -1110,16 +1129,16 @@ void tst_MainWindow::longStatusKeepsWindowWidth()
     QVERIFY(status->width() < status->fontMetrics().horizontalAdvance(expected));
 }
 
-void tst_MainWindow::heldKeyStopsWhenLetGo_data()
+namespace {
+
+// Up and Down, on the arrows and the keypad, as each platform stamps them.
+void addHeldKeyRows(const QStringList &platforms)
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("keypad");
     QTest::addColumn<QString>("stamps");
 
-    // How a platform stamps a held key's repeats: the X server and Windows
-    // give each the time it was made, Qt's Wayland client the first
-    // press's time.
-    for (const QString &stamps : { u"x11"_s, u"wayland"_s, u"windows"_s }) {
+    for (const QString &stamps : platforms) {
         for (const bool keypad : { false, true }) {
             const QString keys = keypad ? u" keypad"_s : QString();
             QTest::addRow("%s%s down", qPrintable(stamps), qPrintable(keys))
@@ -1130,27 +1149,41 @@ void tst_MainWindow::heldKeyStopsWhenLetGo_data()
     }
 }
 
+} // namespace
+
+void tst_MainWindow::heldKeyStopsWhenLetGo_data()
+{
+    // How a platform stamps a held key's repeats: the X server and Windows
+    // give each the time it was made, Qt's Wayland client the first
+    // press's time.
+    addHeldKeyRows({ u"x11"_s, u"wayland"_s, u"windows"_s });
+}
+
 namespace {
 
-// Hands every key release the application delivers to a function.
-class KeyReleaseWatcher : public QObject
+// Hands every key event of one type that the application delivers to a
+// widget to a function (for a key press, ShortcutOverride: the shortcut is
+// asked for first, whether or not the press follows).
+class KeyWatcher : public QObject
 {
 public:
-    KeyReleaseWatcher(QObject *parent, std::function<void(const QKeyEvent *)> released)
+    KeyWatcher(QObject *parent, QEvent::Type type, std::function<void(const QKeyEvent *)> seen)
         : QObject(parent)
-        , m_released(std::move(released))
+        , m_type(type)
+        , m_seen(std::move(seen))
     { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease && watched->isWidgetType())
-            m_released(static_cast<QKeyEvent *>(event));
+        if (event->type() == m_type && watched->isWidgetType())
+            m_seen(static_cast<QKeyEvent *>(event));
         return false;
     }
 
 private:
-    std::function<void(const QKeyEvent *)> m_released;
+    QEvent::Type m_type;
+    std::function<void(const QKeyEvent *)> m_seen;
 };
 
 } // namespace
@@ -1159,21 +1192,29 @@ void tst_MainWindow::realHeldKeyStopsWhenLetGo_data()
 {
     QTest::addColumn<QString>("key"); // as xdotool names it
     QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("ctrlFirst"); // Ctrl let go while the arrow is still held
 
-    QTest::newRow("Ctrl+Down") << u"Down"_s << 1;
-    QTest::newRow("Ctrl+Up") << u"Up"_s << -1;
-    QTest::newRow("Ctrl+Down on the keypad") << u"KP_Down"_s << 1;
-    QTest::newRow("Ctrl+Up on the keypad") << u"KP_Up"_s << -1;
+    for (const bool ctrlFirst : { false, true }) {
+        const char *how = ctrlFirst ? ", Ctrl let go first" : "";
+        QTest::addRow("Ctrl+Down%s", how) << u"Down"_s << 1 << ctrlFirst;
+        QTest::addRow("Ctrl+Up%s", how) << u"Up"_s << -1 << ctrlFirst;
+        QTest::addRow("Ctrl+Down on the keypad%s", how) << u"KP_Down"_s << 1 << ctrlFirst;
+        QTest::addRow("Ctrl+Up on the keypad%s", how) << u"KP_Up"_s << -1 << ctrlFirst;
+    }
 }
 
 // A key held down on a real keyboard, as the platform repeats it: pressed
 // on the X server named by TESSARO_HELD_KEY_DISPLAY, which the platform
 // the test runs on reads its keys from (a Wayland compositor in an X
-// window, say). The rows move while it is held and stop when it is let go.
+// window, say). The rows move while it is held and stop when it is let go;
+// where Ctrl is let go first, they stop then, and the arrow's repeats that
+// follow move neither the cursor nor the selection, while a fresh press of
+// the arrow does.
 void tst_MainWindow::realHeldKeyStopsWhenLetGo()
 {
     QFETCH(QString, key);
     QFETCH(int, step);
+    QFETCH(bool, ctrlFirst);
     const QString display = qEnvironmentVariable("TESSARO_HELD_KEY_DISPLAY");
     if (display.isEmpty())
         QSKIP("needs TESSARO_HELD_KEY_DISPLAY, the X server whose keyboard this platform reads");
@@ -1198,26 +1239,50 @@ void tst_MainWindow::realHeldKeyStopsWhenLetGo()
     // The key's release, once the list has it: every repeat the platform
     // made before it has been handled by then.
     bool released = false;
+    bool ctrlReleased = false;
+    int movedAtCtrlRelease = -1;
     QObject watcher;
-    auto *filter = new KeyReleaseWatcher(&watcher, [&](const QKeyEvent *event) {
+    auto *filter = new KeyWatcher(&watcher, QEvent::KeyRelease, [&](const QKeyEvent *event) {
         if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
             released = true;
+        if (event->key() == Qt::Key_Control && !ctrlReleased) {
+            ctrlReleased = true;
+            movedAtCtrlRelease = moved();
+        }
     });
     qApp->installEventFilter(filter);
-    const auto press = [&](const char *how) {
+    // The arrow's repeats that reach the window after Ctrl was let go.
+    int repeatsAfterCtrl = 0;
+    auto *repeats = new KeyWatcher(&watcher, QEvent::ShortcutOverride, [&](const QKeyEvent *event) {
+        if (ctrlReleased && event->isAutoRepeat()
+            && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up))
+            ++repeatsAfterCtrl;
+    });
+    qApp->installEventFilter(repeats);
+    const auto press = [&](const char *how, const QString &keys) {
         QProcess xdotoolRun;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DISPLAY"_s, display);
         xdotoolRun.setProcessEnvironment(environment);
-        xdotoolRun.start(xdotool, { QString::fromLatin1(how), u"ctrl+"_s + key });
+        xdotoolRun.start(xdotool, { QString::fromLatin1(how), keys });
         return xdotoolRun.waitForFinished(20000) && xdotoolRun.exitCode() == 0;
     };
-    const auto letGo = qScopeGuard([&] { press("keyup"); });
-    QVERIFY(press("keydown"));
+    const auto letGo = qScopeGuard([&] { press("keyup", u"ctrl+"_s + key); });
+    QVERIFY(press("keydown", u"ctrl+"_s + key));
     // Held on, the rows go on moving, well past the first press.
     QVERIFY2(QTest::qWaitFor([&] { return moved() >= 5; }, 20000),
              qPrintable(u"moved %1 places while held"_s.arg(moved())));
-    QVERIFY(press("keyup"));
+    if (ctrlFirst) {
+        QVERIFY(press("keyup", u"ctrl"_s));
+        QVERIFY(QTest::qWaitFor([&] { return ctrlReleased; }, 20000));
+        // The arrow goes on repeating, and the rows stay where they were.
+        QVERIFY2(QTest::qWaitFor([&] { return repeatsAfterCtrl >= 10; }, 20000),
+                 qPrintable(u"%1 repeats after Ctrl was let go"_s.arg(repeatsAfterCtrl)));
+        QCOMPARE(moved(), movedAtCtrlRelease);
+        QVERIFY(press("keyup", key));
+    } else {
+        QVERIFY(press("keyup", u"ctrl+"_s + key));
+    }
     QVERIFY(QTest::qWaitFor([&] { return released; }, 20000));
     const int atRelease = moved();
     // Whatever is still queued is handled: nothing moves any more.
@@ -1227,6 +1292,42 @@ void tst_MainWindow::realHeldKeyStopsWhenLetGo()
     }
     QCOMPARE(moved(), atRelease);
     QVERIFY(atRelease > 0 && atRelease < first);
+    if (!ctrlFirst)
+        return;
+    // The cursor and the selection stayed with the moved row; the arrow
+    // pressed anew moves the cursor.
+    const int at = int(rows(m_list).indexOf(moving));
+    QCOMPARE(m_list->currentRow(), at);
+    QCOMPARE(m_list->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(m_list->selectionModel()->selectedRows().constFirst().row(), at);
+    QVERIFY(press("key", key));
+    QVERIFY(QTest::qWaitFor([&] { return m_list->currentRow() == at + step; }, 20000));
+    QCOMPARE(moved(), atRelease);
+}
+
+// Presses or lets go of Ctrl on the keyboard the platform asks: Windows'
+// own, elsewhere the one Qt keeps from the keys it is handed. What the
+// keyboard then says.
+static Qt::KeyboardModifiers holdCtrl(QWindow *window, bool down)
+{
+#ifdef Q_OS_WIN
+    if (QGuiApplication::platformName() == u"windows") {
+        ::keybd_event(VK_CONTROL, 0, down ? 0 : KEYEVENTF_KEYUP, 0);
+        // Once the key has come through, the keyboard says so; the caller
+        // compares what it says in the end.
+        const bool through = QTest::qWaitFor([down] {
+            return bool(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) == down;
+        });
+        Q_UNUSED(through);
+        return QGuiApplication::queryKeyboardModifiers();
+    }
+#endif
+    if (down)
+        QTest::keyPress(window, Qt::Key_Control, Qt::ControlModifier);
+    else
+        QTest::keyRelease(window, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    return QGuiApplication::queryKeyboardModifiers();
 }
 
 // Sends a key as the system delivers it: the shortcut is asked first, and
@@ -1254,13 +1355,8 @@ void tst_MainWindow::heldKeyStopsWhenLetGo()
     QFETCH(bool, keypad);
     QFETCH(QString, stamps);
 
-    QStringList paths;
-    for (int i = 0; i < 10; ++i) {
-        paths.append(home(u"sub/held/%1.txt"_s.arg(i)));
-        QVERIFY(TestHelpers::writeFile(paths.last(), "h"));
-    }
-    addFilesToList(m_list, paths);
-    giveFocus(m_list);
+    const QStringList paths = listTenRows();
+    QCOMPARE(paths.size(), 10);
     const int step = key == Qt::Key_Down ? 1 : -1;
     const int first = step > 0 ? 0 : int(paths.size()) - 1;
     m_list->setCurrentRow(first, QItemSelectionModel::NoUpdate);
@@ -1269,6 +1365,9 @@ void tst_MainWindow::heldKeyStopsWhenLetGo()
 
     const Qt::KeyboardModifiers modifiers =
             Qt::ControlModifier | (keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    // Ctrl held on the keyboard all along.
+    QCOMPARE(holdCtrl(m_window->windowHandle(), true), Qt::ControlModifier);
+    const auto letGoOfCtrl = qScopeGuard([this] { holdCtrl(m_window->windowHandle(), false); });
     QElapsedTimer clock;
     clock.start();
     const ulong pressedAt = 5000000;
@@ -1309,6 +1408,108 @@ void tst_MainWindow::heldKeyStopsWhenLetGo()
     other.ignore();
     QApplication::sendEvent(m_list, &other);
     QVERIFY(!other.isAccepted());
+}
+
+void tst_MainWindow::letGoOfCtrlEndsHeldMove_data()
+{
+    // How a platform stamps the repeats of an arrow held on after Ctrl was
+    // let go: the X server, Windows and Qt 6.11's Wayland client without
+    // Ctrl, Qt 6.4's Wayland client with the first press's modifiers and
+    // time.
+    addHeldKeyRows({ u"x11"_s, u"wayland 6.4"_s, u"wayland 6.11"_s, u"windows"_s });
+}
+
+// Letting go of Ctrl ends a held Ctrl+Up or Ctrl+Down: the arrow's repeats
+// that follow move neither the rows nor the cursor, and leave the
+// selection as it was, however the platform stamps them, while the window
+// keeps up with them and while they queue. A fresh press of the arrow moves
+// the cursor.
+void tst_MainWindow::letGoOfCtrlEndsHeldMove()
+{
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    QFETCH(QString, stamps);
+
+    const QStringList paths = listTenRows();
+    QCOMPARE(paths.size(), 10);
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    // A block of two rows in the middle, the cursor on its second row, and
+    // a row apart.
+    m_list->setCurrentRow(4, QItemSelectionModel::ClearAndSelect);
+    m_list->setCurrentRow(5, QItemSelectionModel::Select);
+    m_list->item(8)->setSelected(true);
+    const auto selected = [this] {
+        QList<int> chosen;
+        for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
+            chosen.append(index.row());
+        std::sort(chosen.begin(), chosen.end());
+        return chosen;
+    };
+
+    const Qt::KeyboardModifiers pad = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+    const ulong pressedAt = 5000000;
+    ulong madeAt = pressedAt;
+    const auto stampOf = [&] { return stamps.startsWith(u"wayland 6.4") ? pressedAt : ++madeAt; };
+    // What the platform stamps on a repeat once Ctrl is up.
+    const Qt::KeyboardModifiers afterCtrl =
+            pad | (stamps == u"wayland 6.4" ? Qt::ControlModifier : Qt::NoModifier);
+    // The keyboard, as the platform reads it.
+    const auto ctrl = [this](QEvent::Type type) {
+        return holdCtrl(m_window->windowHandle(), type == QEvent::KeyPress);
+    };
+    // The list caught up with every key so far.
+    const auto caughtUp = [this] {
+        const auto timers = m_list->findChildren<QTimer *>();
+        return std::none_of(timers.cbegin(), timers.cend(),
+                            [](const QTimer *timer) { return timer->isActive(); });
+    };
+    const auto repeat = [&](Qt::KeyboardModifiers modifiers) {
+        if (stamps == u"x11") {
+            // The X server's repeats come as a release and a press.
+            QKeyEvent up(QEvent::KeyRelease, key, modifiers, QString(), true);
+            up.setTimestamp(stampOf());
+            QApplication::sendEvent(m_list, &up);
+        }
+        return deliverKey(m_list, key, modifiers, stampOf(), true);
+    };
+
+    QCOMPARE(ctrl(QEvent::KeyPress), Qt::ControlModifier);
+    QVERIFY(deliverKey(m_list, key, Qt::ControlModifier | pad, stampOf(), false));
+    QVERIFY(QTest::qWaitFor(caughtUp));
+    QVERIFY(repeat(Qt::ControlModifier | pad));
+    const QStringList order = rows(m_list);
+    const int cursor = m_list->currentRow();
+    const QList<int> chosen = selected();
+    QCOMPARE(cursor, 5 + 2 * step);
+    QCOMPARE(chosen.size(), 3);
+
+    QCOMPARE(ctrl(QEvent::KeyRelease), Qt::NoModifier);
+    // Queued behind the release, and then one at a time, each after the
+    // window caught up.
+    QVERIFY(!repeat(afterCtrl));
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(QTest::qWaitFor(caughtUp));
+        QVERIFY(!repeat(afterCtrl));
+    }
+    QCOMPARE(rows(m_list), order);
+    QCOMPARE(m_list->currentRow(), cursor);
+    QCOMPARE(selected(), chosen);
+
+    // Ctrl pressed again while the arrow is still held does not start the
+    // move again.
+    ctrl(QEvent::KeyPress);
+    QVERIFY(QTest::qWaitFor(caughtUp));
+    QVERIFY(!repeat(Qt::ControlModifier | pad));
+    ctrl(QEvent::KeyRelease);
+    QCOMPARE(rows(m_list), order);
+
+    QKeyEvent letGo(QEvent::KeyRelease, key, pad, QString(), false);
+    QApplication::sendEvent(m_list, &letGo);
+    QVERIFY(QTest::qWaitFor(caughtUp));
+    QVERIFY(!deliverKey(m_list, key, pad, stampOf(), false));
+    QCOMPARE(m_list->currentRow(), cursor + step);
+    QCOMPARE(selected(), QList<int> { cursor + step });
+    QCOMPARE(rows(m_list), order);
 }
 
 namespace {
@@ -1459,48 +1660,142 @@ void tst_MainWindow::deleteSaysRowTakingPlace()
     QCOMPARE(accessibilityEvents.filter(u"focus: "_s), QStringList { u"focus: "_s + expected });
 }
 
-void tst_MainWindow::rowsShowWhatReordersOrBreaks_data()
+void tst_MainWindow::namesNeverLookAlike_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("lookalike"); // what the name looks like drawn as it is
+    QTest::addColumn<QString>("other");
 
-    QTest::newRow("right-to-left override") << u"r\u202eabc.txt"_s << u"rtxt.cba"_s;
-    QTest::newRow("left-to-right mark") << u"a\u200eb.txt"_s << u"ab.txt"_s;
-    QTest::newRow("right-to-left mark") << u"a\u200fb.txt"_s << u"ab.txt"_s;
-    QTest::newRow("Arabic letter mark") << u"a\u061cb.txt"_s << u"ab.txt"_s;
-    QTest::newRow("left-to-right isolate") << u"a\u2066b.txt"_s << u"ab.txt"_s;
-    QTest::newRow("pop directional isolate") << u"a\u2069b.txt"_s << u"ab.txt"_s;
-    QTest::newRow("pop directional formatting") << u"a\u202cb.txt"_s << u"ab.txt"_s;
+    // Drawn as nothing.
+    for (const char16_t hidden :
+         { u'\u200b', u'\u200c', u'\u200d', u'\u2060', u'\ufeff', u'\u00ad', u'\u034f', u'\u180e',
+           u'\u2061', u'\u3164', u'\ufe0f', u'\u0001', u'\u007f', u'\u0085', u'\u001b' })
+        QTest::addRow("U+%04X", uint(hidden)) << u"a"_s + QChar(hidden) + u"b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("tag character") << u"a\U000E0041b.txt"_s << u"ab.txt"_s;
+    QTest::newRow("unpaired surrogate")
+            << u"a"_s + QChar(0xd800) + u"b.txt"_s << u"a"_s + QChar(0xdc00) + u"b.txt"_s;
+    QTest::newRow("two zero width spaces") << u"a\u200b\u200bb.txt"_s << u"a\u200bb.txt"_s;
+    // Drawn as another character.
+    QTest::newRow("no-break space") << u"a\u00a0b.txt"_s << u"a b.txt"_s;
+    QTest::newRow("narrow no-break space") << u"a\u202fb.txt"_s << u"a b.txt"_s;
+    QTest::newRow("thin space") << u"a\u2009b.txt"_s << u"a b.txt"_s;
+    QTest::newRow("ideographic space") << u"a\u3000b.txt"_s << u"a  b.txt"_s;
+    QTest::newRow("tab") << u"a\tb.txt"_s << u"a b.txt"_s;
+    QTest::newRow("carriage return") << u"r\rx.txt"_s << u"rx.txt"_s;
+    QTest::newRow("line feed and line separator") << u"a\nb.txt"_s << u"a\u2028b.txt"_s;
+    QTest::newRow("line feed and paragraph separator") << u"a\nb.txt"_s << u"a\u2029b.txt"_s;
+    QTest::newRow("carriage return and line feed") << u"a\rb.txt"_s << u"a\nb.txt"_s;
+    // Reordering the text, or breaking its line.
+    QTest::newRow("right-to-left override") << u"report\u202etxt.exe"_s << u"reportexe.txt"_s;
+    QTest::newRow("right-to-left override, drawn") << u"r\u202eabc.txt"_s << u"rtxt.cba"_s;
+    for (const char16_t bidi : { u'\u200e', u'\u200f', u'\u061c', u'\u2066', u'\u2069', u'\u202c' })
+        QTest::addRow("U+%04X", uint(bidi)) << u"a"_s + QChar(bidi) + u"b.txt"_s << u"ab.txt"_s;
     QTest::newRow("line separator") << u"a\u2028b.txt"_s << u"a"_s;
     QTest::newRow("paragraph separator") << u"a\u2029b.txt"_s << u"a"_s;
-    QTest::newRow("a mark's own bracket") << u"a\u27e6U+202E\u27e7b.txt"_s << u"a\u202eb.txt"_s;
+    QTest::newRow("a mark's own text") << u"a\u27e6U+200B\u27e7b.txt"_s << u"a\u200bb.txt"_s;
 }
 
-// A row is drawn so that no name looks like another: what would reorder
-// the text or break its line is drawn as a visible mark. The row's data
-// stays the name.
-void tst_MainWindow::rowsShowWhatReordersOrBreaks()
+// No two names look alike: not in the list's rows, not in the tool tip
+// shown on hover, not in the browser, not to a screen reader, which skips
+// what draws as nothing. What the rows hold stays the path.
+void tst_MainWindow::namesNeverLookAlike()
 {
     QFETCH(QString, name);
-    QFETCH(QString, lookalike);
+    QFETCH(QString, other);
 
-    QListWidget list;
-    list.setItemDelegate(new WidestRowDelegate(&list));
-    list.addItem(name);
-    list.addItem(lookalike);
-    list.resize(600, 200);
-    const auto painted = [&list](int row) {
+    const QStringList paths { u"/t/"_s + name, u"/t/"_s + other };
+    for (const QString &path : paths)
+        m_list->addItem(FileListItem::create(path));
+    m_list->resize(700, 300);
+    for (int row = 0; row < 2; ++row) {
+        const QListWidgetItem *item = m_list->item(row);
+        for (const int role : { int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::UserRole) })
+            QCOMPARE(item->data(role).toString(), paths.at(row));
+    }
+
+    const auto painted = [](const QAbstractItemView *view, const QModelIndex &index) {
         QStyleOptionViewItem option;
-        option.initFrom(&list);
-        option.rect = QRect(0, 0, 600, 40);
+        option.initFrom(view);
+        option.rect = QRect(0, 0, 700, 40);
         QImage image(option.rect.size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        list.itemDelegate()->paint(&painter, option, list.model()->index(row, 0));
+        view->itemDelegateForIndex(index)->paint(&painter, option, index);
         return image;
     };
-    QVERIFY(painted(0) != painted(1));
-    QCOMPARE(list.item(0)->text(), name);
+    const QModelIndex first = m_list->model()->index(0, 0);
+    const QModelIndex second = m_list->model()->index(1, 0);
+    QVERIFY(painted(m_list, first) != painted(m_list, second));
+
+    // The tool tip, as hovering shows it.
+    const auto tipShown = [this](int row) {
+        const QRect rect = m_list->visualRect(m_list->model()->index(row, 0));
+        QHelpEvent hover(QEvent::ToolTip, rect.center(),
+                         m_list->viewport()->mapToGlobal(rect.center()));
+        QCoreApplication::sendEvent(m_list->viewport(), &hover);
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *widget : widgets) {
+            if (widget->objectName() == u"qtooltip_label" && widget->isVisible())
+                return widget->grab().toImage();
+        }
+        return QImage();
+    };
+    const QImage firstTip = tipShown(0);
+    QVERIFY(!firstTip.isNull());
+    QVERIFY(firstTip != tipShown(1));
+    QToolTip::hideText();
+
+    // What a screen reader is told, with what speech skips left out and
+    // every space read as a space.
+    const auto heard = [](QAccessibleInterface *cell) {
+        QString said;
+        const QString text =
+                cell->text(QAccessible::Name) + u'\n' + cell->text(QAccessible::Description);
+        for (const char32_t c : text.toUcs4()) {
+            if (QChar::isSpace(c)) {
+                said.append(u' ');
+                continue;
+            }
+            const bool ignorable = c == 0x034f || c == 0x115f || c == 0x1160 || c == 0x17b4
+                    || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) || c == 0x3164
+                    || (c >= 0xfe00 && c <= 0xfe0f) || c == 0xffa0
+                    || (c >= 0xe0000 && c <= 0xe0fff);
+            if (QChar::isPrint(c) && !ignorable)
+                said.append(QString::fromUcs4(&c, 1));
+        }
+        return said;
+    };
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(m_list);
+    QVERIFY(listInterface && listInterface->childCount() == 2);
+    QCOMPARE(listInterface->child(0)->text(QAccessible::Name), paths.at(0));
+    QCOMPARE(listInterface->child(1)->text(QAccessible::Name), paths.at(1));
+    QVERIFY2(heard(listInterface->child(0)) != heard(listInterface->child(1)),
+             qPrintable(heard(listInterface->child(0))));
+
+    // The browser's names, where the files can be made: not with half of
+    // a UTF-16 pair on Linux, nor with a control character on Windows.
+    if (!name.isValidUtf16() || !other.isValidUtf16())
+        return;
+#ifdef Q_OS_WIN
+    const auto control = [](QChar c) { return c.unicode() < 0x20; };
+    if (std::any_of(name.cbegin(), name.cend(), control)
+        || std::any_of(other.cbegin(), other.cend(), control))
+        return;
+#endif
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const QString &file : { name, other })
+        QVERIFY(TestHelpers::writeFile(QDir(folder.path()).filePath(file), "x"));
+    m_browser->setRootIndex(m_model->setRootPath(folder.path()));
+    QTRY_COMPARE(m_model->rowCount(m_browser->rootIndex()), 2);
+    const QModelIndex nameIndex = m_model->index(QDir(folder.path()).filePath(name));
+    const QModelIndex otherIndex = m_model->index(QDir(folder.path()).filePath(other));
+    QCOMPARE(m_model->data(nameIndex).toString(), name);
+    QVERIFY(painted(m_browser, nameIndex) != painted(m_browser, otherIndex));
+    const auto browserHeard = [](const QModelIndex &index) -> QString {
+        return index.data().toString() + u'\n'
+                + index.data(Qt::AccessibleDescriptionRole).toString();
+    };
+    QVERIFY(browserHeard(nameIndex) != browserHeard(otherIndex));
 }
 
 void tst_MainWindow::dialogsShowTheirTitles_data()

@@ -125,7 +125,7 @@ held_keys() {
         QT_QPA_PLATFORM=wayland "$tests" realHeldKeyStopsWhenLetGo >"$work/keys.txt" 2>&1 \
         || { cat "$work/keys.txt"; echo "FAIL: a held key on weston"; exit 1; }
     grep -q '^SKIP' "$work/keys.txt" && { cat "$work/keys.txt"; echo "FAIL: the held-key test skipped"; exit 1; }
-    echo "held keys on weston: $(grep -c '^PASS.*realHeldKey' "$work/keys.txt") of 4 kinds stop when let go"
+    echo "held keys on weston: $(grep -c '^PASS.*realHeldKey' "$work/keys.txt") of 8 kinds stop when let go (Ctrl alone first or with the arrow)"
 }
 held_keys
 echo "toplevel Tessaro on weston $(weston --version | sed 's/^weston //'), $(convert "$work/window.png" -format '%wx%h' info:) screen, the window over $(awk -v c="$part" 'BEGIN { printf "%d", c * 100 }') % of it; no warning"

@@ -18,7 +18,7 @@ packages="cmake ninja-build g++ qt6-base-dev qt6-tools-dev qt6-tools-dev-tools
 qt6-l10n-tools qt6-svg-dev qt6-svg-plugins qt6-translations-l10n fonts-dejavu-core
 dpkg-dev file"
 # The screen-reader test runs on this Qt too: its announcements start at 6.8.
-packages="$packages at-spi2-core python3-pyatspi openbox dbus xvfb xauth xdotool x11-utils"
+packages="$packages at-spi2-core python3-pyatspi openbox dbus xvfb xauth xdotool x11-utils libxcb1-dev"
 # The package's own checks: lintian on the package built here, the desktop
 # entry and the AppStream metadata.
 packages="$packages lintian appstream desktop-file-utils"

@@ -32,8 +32,10 @@ qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libqt6
 qt6-translations-l10n libgl-dev xvfb xauth"
 # The tests: the tools that drive the virtual X and Wayland displays,
 # the screen-reader bus, the linters, the package and metadata checkers,
-# the Windows resource tools, a FUSE file system for the output's tests.
-test_packages="xdotool x11-utils imagemagick fonts-dejavu-core clang-format clang-tidy
+# the Windows resource tools, a FUSE file system for the output's tests,
+# the X client library a test asks the X server with as a window manager
+# would.
+test_packages="xdotool x11-utils libxcb1-dev imagemagick fonts-dejavu-core clang-format clang-tidy
 librsvg2-bin icoutils binutils-mingw-w64-x86-64 dpkg-dev file python3 git xz-utils
 at-spi2-core python3-pyatspi openbox dbus
 reuse lintian appstream desktop-file-utils

@@ -291,5 +291,249 @@
         <source>Date Modified</source>
         <translation>Última modificación</translation>
     </message>
+    <message>
+        <source>null</source>
+        <translation>nulo</translation>
+    </message>
+    <message>
+        <source>character tabulation</source>
+        <translation>tabulación de caracteres</translation>
+    </message>
+    <message>
+        <source>line feed</source>
+        <translation>avance de línea</translation>
+    </message>
+    <message>
+        <source>carriage return</source>
+        <translation>retorno de carro</translation>
+    </message>
+    <message>
+        <source>escape</source>
+        <translation>escape</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>suprimir</translation>
+    </message>
+    <message>
+        <source>next line</source>
+        <translation>línea siguiente</translation>
+    </message>
+    <message>
+        <source>no-break space</source>
+        <translation>espacio sin separación</translation>
+    </message>
+    <message>
+        <source>soft hyphen</source>
+        <translation>guion virtual</translation>
+    </message>
+    <message>
+        <source>combining grapheme joiner</source>
+        <translation>unión de grafemas combinante</translation>
+    </message>
+    <message>
+        <source>Arabic letter mark</source>
+        <translation>marca de letra árabe</translation>
+    </message>
+    <message>
+        <source>Hangul choseong filler</source>
+        <translation>relleno de choseong hangul</translation>
+    </message>
+    <message>
+        <source>Hangul jungseong filler</source>
+        <translation>relleno de jungseong hangul</translation>
+    </message>
+    <message>
+        <source>Ogham space mark</source>
+        <translation>marca de espacio ogam</translation>
+    </message>
+    <message>
+        <source>Mongolian vowel separator</source>
+        <translation>separador de vocales mongol</translation>
+    </message>
+    <message>
+        <source>en quad</source>
+        <translation>cuadratín medio</translation>
+    </message>
+    <message>
+        <source>em quad</source>
+        <translation>cuadratín</translation>
+    </message>
+    <message>
+        <source>en space</source>
+        <translation>espacio medio</translation>
+    </message>
+    <message>
+        <source>em space</source>
+        <translation>espacio de cuadratín</translation>
+    </message>
+    <message>
+        <source>three-per-em space</source>
+        <translation>espacio de un tercio de cuadratín</translation>
+    </message>
+    <message>
+        <source>four-per-em space</source>
+        <translation>espacio de un cuarto de cuadratín</translation>
+    </message>
+    <message>
+        <source>six-per-em space</source>
+        <translation>espacio de un sexto de cuadratín</translation>
+    </message>
+    <message>
+        <source>figure space</source>
+        <translation>espacio de cifra</translation>
+    </message>
+    <message>
+        <source>punctuation space</source>
+        <translation>espacio de puntuación</translation>
+    </message>
+    <message>
+        <source>thin space</source>
+        <translation>espacio fino</translation>
+    </message>
+    <message>
+        <source>hair space</source>
+        <translation>espacio ultrafino</translation>
+    </message>
+    <message>
+        <source>zero width space</source>
+        <translation>espacio de anchura cero</translation>
+    </message>
+    <message>
+        <source>zero width non-joiner</source>
+        <translation>no unión de anchura cero</translation>
+    </message>
+    <message>
+        <source>zero width joiner</source>
+        <translation>unión de anchura cero</translation>
+    </message>
+    <message>
+        <source>left-to-right mark</source>
+        <translation>marca de izquierda a derecha</translation>
+    </message>
+    <message>
+        <source>right-to-left mark</source>
+        <translation>marca de derecha a izquierda</translation>
+    </message>
+    <message>
+        <source>line separator</source>
+        <translation>separador de línea</translation>
+    </message>
+    <message>
+        <source>paragraph separator</source>
+        <translation>separador de párrafo</translation>
+    </message>
+    <message>
+        <source>left-to-right embedding</source>
+        <translation>incrustación de izquierda a derecha</translation>
+    </message>
+    <message>
+        <source>right-to-left embedding</source>
+        <translation>incrustación de derecha a izquierda</translation>
+    </message>
+    <message>
+        <source>pop directional formatting</source>
+        <translation>fin de formato direccional</translation>
+    </message>
+    <message>
+        <source>left-to-right override</source>
+        <translation>forzado de izquierda a derecha</translation>
+    </message>
+    <message>
+        <source>right-to-left override</source>
+        <translation>forzado de derecha a izquierda</translation>
+    </message>
+    <message>
+        <source>narrow no-break space</source>
+        <translation>espacio estrecho sin separación</translation>
+    </message>
+    <message>
+        <source>medium mathematical space</source>
+        <translation>espacio matemático medio</translation>
+    </message>
+    <message>
+        <source>word joiner</source>
+        <translation>unión de palabras</translation>
+    </message>
+    <message>
+        <source>function application</source>
+        <translation>aplicación de función</translation>
+    </message>
+    <message>
+        <source>invisible times</source>
+        <translation>multiplicación invisible</translation>
+    </message>
+    <message>
+        <source>invisible separator</source>
+        <translation>separador invisible</translation>
+    </message>
+    <message>
+        <source>invisible plus</source>
+        <translation>suma invisible</translation>
+    </message>
+    <message>
+        <source>left-to-right isolate</source>
+        <translation>aislamiento de izquierda a derecha</translation>
+    </message>
+    <message>
+        <source>right-to-left isolate</source>
+        <translation>aislamiento de derecha a izquierda</translation>
+    </message>
+    <message>
+        <source>first strong isolate</source>
+        <translation>aislamiento del primer fuerte</translation>
+    </message>
+    <message>
+        <source>pop directional isolate</source>
+        <translation>fin de aislamiento direccional</translation>
+    </message>
+    <message>
+        <source>mathematical left white square bracket</source>
+        <translation>corchete blanco matemático izquierdo</translation>
+    </message>
+    <message>
+        <source>ideographic space</source>
+        <translation>espacio ideográfico</translation>
+    </message>
+    <message>
+        <source>Hangul filler</source>
+        <translation>relleno hangul</translation>
+    </message>
+    <message>
+        <source>zero width no-break space</source>
+        <translation>espacio sin separación de anchura cero</translation>
+    </message>
+    <message>
+        <source>halfwidth Hangul filler</source>
+        <translation>relleno hangul de media anchura</translation>
+    </message>
+    <message>
+        <source>variation selector %1</source>
+        <translation>selector de variación %1</translation>
+    </message>
+    <message>
+        <source>tag character</source>
+        <translation>carácter de etiqueta</translation>
+    </message>
+    <message>
+        <source>control character</source>
+        <translation>carácter de control</translation>
+    </message>
+    <message>
+        <source>format character</source>
+        <translation>carácter de formato</translation>
+    </message>
+    <message>
+        <source>unpaired surrogate</source>
+        <translation>suplente sin pareja</translation>
+    </message>
+    <message>
+        <source>space</source>
+        <translation>espacio</translation>
+    </message>
+    <message>
+        <source>invisible character</source>
+        <translation>carácter invisible</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,8 @@
 // A file list entry: one absolute path, held once.
 #include "filelistitem.h"
 
+#include "shownname.h"
+
 #include <QStringView>
 
 #include <cstring>
@@ -79,6 +81,11 @@ QVariant FileListItem::data(int role) const
     case Qt::ToolTipRole:
     case Qt::UserRole:
         return path();
+    case Qt::AccessibleDescriptionRole: {
+        // Speech skips what a row draws as a mark: it is named here.
+        const QString marks = ShownName::description(path());
+        return marks.isEmpty() ? QListWidgetItem::data(role) : marks;
+    }
     default:
         return QListWidgetItem::data(role);
     }

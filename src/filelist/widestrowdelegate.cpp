@@ -6,6 +6,7 @@
 #include "widestrowdelegate.h"
 
 #include "filelistitem.h"
+#include "shownname.h"
 
 #include <QEvent>
 #include <QListWidget>
@@ -22,20 +23,10 @@ namespace {
 constexpr char16_t SimpleScriptEnd = 0x0300;
 constexpr char16_t LatinEnd = 0x00ff;
 
-// Opens and closes the mark that shows a character by its code.
-constexpr char16_t MarkOpen = 0x27e6;
-constexpr char16_t MarkClose = 0x27e7;
-
-bool shownAsMark(char16_t c)
-{
-    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x200e
-            || c == 0x200f || c == 0x061c || c == 0x2028 || c == 0x2029 || c == MarkOpen;
-}
-
 } // namespace
 
 WidestRowDelegate::WidestRowDelegate(QListWidget *list)
-    : QStyledItemDelegate(list)
+    : MarkedNameDelegate(list)
     , m_list(list)
     , m_metrics(list->font())
 {
@@ -54,31 +45,6 @@ WidestRowDelegate::WidestRowDelegate(QListWidget *list)
     list->installEventFilter(this);
 }
 
-QString WidestRowDelegate::shownText(const QString &text)
-{
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return shownAsMark(c.unicode()); }))
-        return text;
-    QString shown;
-    shown.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        if (!shownAsMark(c.unicode())) {
-            shown.append(c);
-            continue;
-        }
-        shown.append(QChar(MarkOpen));
-        shown.append(QStringLiteral("U+%1").arg(uint(c.unicode()), 4, 16, QChar(u'0')).toUpper());
-        shown.append(QChar(MarkClose));
-    }
-    return shown;
-}
-
-void WidestRowDelegate::initStyleOption(QStyleOptionViewItem *option,
-                                        const QModelIndex &index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->text = shownText(option->text);
-}
-
 QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
@@ -87,8 +53,8 @@ QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
     if (widest.isEmpty())
         return size;
     const QFontMetricsF metrics(option.font);
-    const qreal extra = metrics.horizontalAdvance(widest)
-            - metrics.horizontalAdvance(shownText(index.data(Qt::DisplayRole).toString()));
+    const qreal extra =
+            metrics.horizontalAdvance(widest) - metrics.horizontalAdvance(shownText(index));
     // The widest row was picked by estimate; a few pixels of kerning
     // between close rivals must not hide the end of either.
     if (extra > 0)
@@ -101,7 +67,7 @@ QSize WidestRowDelegate::sizeHint(const QStyleOptionViewItem &option,
 bool WidestRowDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_list)
-        return QStyledItemDelegate::eventFilter(watched, event);
+        return MarkedNameDelegate::eventFilter(watched, event);
     if (event->type() == QEvent::FontChange) {
         m_metrics = QFontMetricsF(m_list->font());
         m_advances.clear();
@@ -139,14 +105,15 @@ void WidestRowDelegate::rowsGoing(int first, int last)
 void WidestRowDelegate::considerRow(int row) const
 {
     const QListWidgetItem *entry = m_list->item(row);
-    // A path of Latin-1 characters, as nearly every one is, holds nothing
-    // drawn as a mark: it is measured where the entry holds it, without a
-    // copy.
+    // A path of Latin-1 characters, as nearly every one is, and with no
+    // control or odd space in it, is measured where the entry holds it,
+    // without a copy.
     const auto *file = typeid(*entry) == typeid(FileListItem)
             ? static_cast<const FileListItem *>(entry)
             : nullptr;
-    const bool asHeld = file && file->holdsItsPath() && file->holdsLatin1();
-    const QString shown = asHeld ? QString() : shownText(entry->text());
+    const bool asHeld = file && file->holdsItsPath() && file->holdsLatin1()
+            && !ShownName::holdsMarks(file->pathView());
+    const QString shown = asHeld ? QString() : ShownName::text(entry->text());
     const qreal width = asHeld ? estimatedWidth(file->pathView()) : estimatedWidth(shown);
     if (width > m_widestWidth) {
         m_widestWidth = width;

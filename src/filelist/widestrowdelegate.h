@@ -6,9 +6,10 @@
 #ifndef WIDESTROWDELEGATE_H
 #define WIDESTROWDELEGATE_H
 
+#include "markednamedelegate.h"
+
 #include <QAnyStringView>
 #include <QFontMetricsF>
-#include <QStyledItemDelegate>
 
 QT_BEGIN_NAMESPACE
 class QListWidget;
@@ -20,22 +21,14 @@ QT_END_NAMESPACE
 // horizontal scroll bar reaches the end of the longest path. It follows the
 // list's rows and font itself to know which row is widest without
 // measuring every row each time.
-class WidestRowDelegate : public QStyledItemDelegate
+class WidestRowDelegate : public MarkedNameDelegate
 {
 public:
     explicit WidestRowDelegate(QListWidget *list);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // A row's text as it is drawn: each character that would reorder the
-    // text around it or break its line (the bidirectional controls, the
-    // line and paragraph separators), and the bracket that opens such a
-    // mark, shown as a visible mark with its code, so that no two names
-    // look alike. The row's data stays the path.
-    static QString shownText(const QString &text);
-
 protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -5,12 +5,15 @@
 // The browser's model: the type texts and headers that Qt leaves in English.
 #include "browsermodel.h"
 
+#include "shownname.h"
+
 #include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr int NameColumn = 0;
 constexpr int TypeColumn = 2;
 
 // What Qt writes in the type column, for every platform.
@@ -54,6 +57,13 @@ BrowserModel::BrowserModel(QObject *parent)
 
 QVariant BrowserModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::AccessibleDescriptionRole && index.column() == NameColumn) {
+        // Speech skips what the browser draws as a mark: it is named here.
+        const QString marks =
+                ShownName::description(QFileSystemModel::data(index, Qt::DisplayRole).toString());
+        if (!marks.isEmpty())
+            return marks;
+    }
     if (role != Qt::DisplayRole || index.column() != TypeColumn)
         return QFileSystemModel::data(index, role);
     return translatedType(QFileSystemModel::data(index, role).toString());

@@ -5,11 +5,28 @@
 // Key repeats that a held key sends faster than a command keeps up with.
 #include "heldkeyrepeats.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+
+namespace {
+
+// Up and Down on the keypad with NumLock off are the same keys.
+Qt::KeyboardModifiers withoutKeypad(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & ~Qt::KeypadModifier;
+}
+
+bool isModifierKey(int key)
+{
+    return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt
+            || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
+} // namespace
 
 HeldKeyRepeats::HeldKeyRepeats(QWidget *widget, const QList<QKeySequence> &keys)
     : QObject(widget)
@@ -30,18 +47,18 @@ bool HeldKeyRepeats::eventFilter(QObject *watched, QEvent *event)
     // shortcut does not run, and the key press that follows goes to the
     // widget, which must not act on it either.
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease)
+        released(static_cast<QKeyEvent *>(event));
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (!isWatched(key))
-        return QObject::eventFilter(watched, event);
     bool drop = false;
     if (type == QEvent::ShortcutOverride) {
-        drop = m_dropping = drops(key);
+        drop = m_dropping = decide(key);
         m_decided = true;
     } else {
         // A press with no override before it was sent to the widget alone.
-        drop = m_decided ? m_dropping : drops(key);
+        drop = m_decided ? m_dropping : decide(key);
         m_decided = false;
     }
     if (!drop)
@@ -52,11 +69,57 @@ bool HeldKeyRepeats::eventFilter(QObject *watched, QEvent *event)
 
 bool HeldKeyRepeats::isWatched(const QKeyEvent *key) const
 {
-    // Up and Down on the keypad with NumLock off are the same keys.
-    const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    const QKeyCombination pressed(withoutKeypad(key->modifiers()), Qt::Key(key->key()));
     return std::any_of(m_keys.cbegin(), m_keys.cend(), [pressed](const QKeySequence &keys) {
         return keys.count() == 1 && keys[0] == pressed;
     });
+}
+
+bool HeldKeyRepeats::decide(const QKeyEvent *key)
+{
+    if (continuesLetGoCommand(key))
+        return true;
+    // A modifier pressed while the key is held is no fresh press of it.
+    if (isModifierKey(key->key()))
+        return false;
+    if (!key->isAutoRepeat()) {
+        const bool watched = isWatched(key);
+        m_heldKey = watched ? key->key() : 0;
+        m_heldModifiers = withoutKeypad(key->modifiers());
+        m_modifiersLetGo = false;
+        if (!watched)
+            return false;
+    }
+    return isWatched(key) && drops(key);
+}
+
+void HeldKeyRepeats::released(const QKeyEvent *key)
+{
+    if (key->isAutoRepeat() || m_heldKey == 0)
+        return;
+    if (key->key() == m_heldKey)
+        m_heldKey = 0;
+    else if (isModifierKey(key->key()))
+        noteModifiersLetGo();
+}
+
+bool HeldKeyRepeats::continuesLetGoCommand(const QKeyEvent *key)
+{
+    if (!key->isAutoRepeat() || m_heldKey == 0 || key->key() != m_heldKey)
+        return false;
+    noteModifiersLetGo();
+    return m_modifiersLetGo;
+}
+
+void HeldKeyRepeats::noteModifiersLetGo()
+{
+    // Once let go, the modifier pressed again does not start the command
+    // again: the key has to be pressed anew. The repeats that were waiting
+    // when it was let go were made while it was held, and stamped so.
+    if (m_modifiersLetGo)
+        return;
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    m_modifiersLetGo = (held & m_heldModifiers) != m_heldModifiers;
 }
 
 bool HeldKeyRepeats::drops(const QKeyEvent *key)

@@ -25,8 +25,16 @@ QT_END_NAMESPACE
 // once the event loop has come round to its timers again does a repeat
 // reach the command. A key pressed, rather than repeated, always reaches it.
 //
-// The rule reads no time stamps: platforms stamp repeats differently (Qt's
-// Wayland client gives each the time of the first press).
+// Letting go of the modifier ends the command: the key goes on repeating,
+// and its repeats reach neither the command nor the widget, which would
+// take them for the plain key (moving its cursor, replacing its
+// selection), until a key is pressed anew.
+//
+// The rules read no time stamps and no modifiers stamped on a repeat:
+// platforms stamp repeats differently (Qt's Wayland client gives each the
+// time of the first press, and Qt 6.4's its modifiers too). Whether
+// the modifier is still held is asked of the keyboard itself, on each
+// repeat and when a modifier key is let go.
 class HeldKeyRepeats : public QObject
 {
 public:
@@ -37,7 +45,11 @@ protected:
 
 private:
     bool isWatched(const QKeyEvent *key) const;
+    bool decide(const QKeyEvent *key);
     bool drops(const QKeyEvent *key);
+    bool continuesLetGoCommand(const QKeyEvent *key);
+    void released(const QKeyEvent *key);
+    void noteModifiersLetGo();
 
     QList<QKeySequence> m_keys;
     // Runs once the event loop has handled what was waiting.
@@ -46,6 +58,11 @@ private:
     // press that follows it.
     bool m_decided = false;
     bool m_dropping = false;
+    // The key that started the command being held, and its modifiers;
+    // none once a key is pressed anew or let go.
+    int m_heldKey = 0;
+    Qt::KeyboardModifiers m_heldModifiers;
+    bool m_modifiersLetGo = false;
 };
 
 #endif // HELDKEYREPEATS_H

@@ -59,6 +59,13 @@ bool hasUnholdable(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), unholdable);
 }
 
+// Shift+F10, which asks for the menu as the Menu key does.
+bool asksForMenu(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_F10
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
 } // namespace
 
 JsonFieldPaste::JsonFieldPaste(QPlainTextEdit *field)
@@ -139,6 +146,14 @@ bool JsonFieldPaste::eventFilter(QObject *watched, QEvent *event)
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->matches(QKeySequence::Paste))
                 return insert(QGuiApplication::clipboard()->mimeData());
+            if (asksForMenu(key)) {
+                // Qt turns only the Menu key into a menu request on Linux;
+                // taken here, the key is not handed on to become a second
+                // one where the system makes one of it too (Windows).
+                const QPoint at = m_field->cursorRect().center();
+                showMenu(at, m_field->viewport()->mapToGlobal(at));
+                return true;
+            }
             return typeText(key);
         }
         break;

@@ -12,6 +12,9 @@
 // Reads a top-level array of path strings, or an object whose member
 // "files" holds such an array. Elements that are not strings give empty
 // paths, which adding passes over like any other path that names no file.
+// An escape that JSON does not define ("C:\Users", "my\ file") is the
+// parser's IllegalEscapeSequence, where Qt's reader alone would take it for
+// the letter after the backslash and so name another file.
 class JsonPaths
 {
 public:

@@ -15,7 +15,9 @@
 #include "heldkeyrepeats.h"
 #include "jsonpastedialog.h"
 #include "jsonpaths.h"
+#include "markednamedelegate.h"
 #include "outputbuild.h"
+#include "pendingclose.h"
 #include "screenreadersupport.h"
 
 #include <QCheckBox>
@@ -121,6 +123,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     browserView = named(new QTreeView(this), u"browserView"_s);
     browserView->setModel(fsModel);
+    // No two names look alike there either. The other columns are the
+    // locale's sizes, types and dates, whose spaces (a narrow no-break
+    // space before "PM") are no one's name.
+    browserView->setItemDelegateForColumn(0, new MarkedNameDelegate(browserView));
     browserView->setRootIndex(fsModel->index(QDir::homePath()));
     browserView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     browserView->setSortingEnabled(true);
@@ -341,6 +347,9 @@ void MainWindow::onBuild()
         progressBar->setValue(done);
     });
     busy.restore();
+    // Asked for while the window was busy, a close comes once the result
+    // has been shown.
+    const PendingClose closeAfterwards(this);
     if (outcome != OutputBuild::Outcome::Written) {
         progressBar->setRange(oldMinimum, oldMaximum);
         progressBar->setValue(oldValue);

@@ -20,7 +20,9 @@ xvfb-run -a -s "-screen 0 1280x800x24 -noreset" dbus-run-session -- bash -c '
     /usr/libexec/at-spi-bus-launcher --launch-immediately &
     bus=$!
     status=0
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$@" || status=$?
+    # Keys held on this server reach the program straight from it.
+    TESSARO_HELD_KEY_DISPLAY=$DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
+        "$@" || status=$?
     kill "$bus" 2>/dev/null || true
     exit "$status"' sh "$@" >"$out" 2>&1 || status=$?
 cat "$out"
