@@ -191,6 +191,8 @@ void tst_FileList::initTestCase()
     // A name and its namesake with a space at the end (NTFS holds both).
     QVERIFY(TestHelpers::writeFile(path(u"twins/x.txt"_s), "x"));
     QVERIFY(TestHelpers::writeLiteralFile(path(u"twins/x.txt "_s), "x space"));
+    // A name with no namesake.
+    QVERIFY(TestHelpers::writeFile(path(u"alone/sp.txt"_s), "alone"));
 #endif
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
@@ -620,6 +622,8 @@ void tst_FileList::addedPathIsTheFileWindowsOpens_data()
     QTest::newRow("a literal folder ending in a space") << u"\\\\?\\<T>\\sub \\a.txt"_s << true;
     QTest::newRow("the device form, a folder ending in two dots")
             << u"\\\\.\\<T>\\v2..\\a.txt"_s << true;
+    QTest::newRow("a space at the end, no namesake") << u"<T>\\alone\\sp.txt "_s << true;
+    QTest::newRow("dots and spaces at the end, no namesake") << u"<T>\\alone\\sp.txt. . "_s << true;
 }
 
 // The row an added text makes is the file CreateFileW opens for that text,
