@@ -624,6 +624,12 @@ void tst_FileList::addedPathIsTheFileWindowsOpens_data()
             << u"\\\\.\\<T>\\v2..\\a.txt"_s << true;
     QTest::newRow("a space at the end, no namesake") << u"<T>\\alone\\sp.txt "_s << true;
     QTest::newRow("dots and spaces at the end, no namesake") << u"<T>\\alone\\sp.txt. . "_s << true;
+    // Behind the literal prefix "/" is a character, which no name may hold.
+    QTest::newRow("a literal path holding a slash") << u"\\\\?\\<T>/a.txt"_s << false;
+    QTest::newRow("a literal path holding a slash in a folder")
+            << u"\\\\?\\<T>\\sub/a.txt"_s << false;
+    QTest::newRow("a literal share holding a slash")
+            << u"\\\\?\\UNC\\localhost\\share/a.txt"_s << false;
 }
 
 // The row an added text makes is the file CreateFileW opens for that text,
@@ -641,7 +647,7 @@ void tst_FileList::addedPathIsTheFileWindowsOpens()
     const std::optional<Identity> opened = identityOf(h);
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
-    QVERIFY(opened.has_value());
+    QVERIFY(opened.has_value() || !listed);
 
     FileListWidget list;
     addFilesToList(&list, { text });

@@ -2205,6 +2205,9 @@ void tst_OutputTarget::outputFolderIsTheOneWindowsOpens_data()
     QTest::newRow("a space, then a separator") << u"<T>\\sub \\"_s;
     QTest::newRow("two dots, then a separator") << u"<T>\\v2..\\"_s;
     QTest::newRow("the device form") << u"\\\\.\\<T>\\v2..\\x\\.."_s;
+    // Behind the literal prefix "/" is a character, which no name may hold.
+    QTest::newRow("a literal folder holding a slash") << u"\\\\?\\<T>\\sub/x"_s;
+    QTest::newRow("a literal folder ending in a slash") << u"\\\\?\\<T>/"_s;
 }
 
 // Whatever the folder's text, the output goes into the folder CreateFileW
@@ -2226,6 +2229,8 @@ void tst_OutputTarget::outputFolderIsTheOneWindowsOpens()
         QVERIFY(outcome != OutputBuild::Outcome::Written);
         for (const QString &folder : folders)
             QVERIFY(!TestHelpers::literalExists(at(folder + u"/out.txt"_s)));
+        QVERIFY(!TestHelpers::literalExists(at(u"out.txt"_s)));
+        QVERIFY(!TestHelpers::literalExists(at(u"sub/x"_s)));
         return;
     }
     QCOMPARE(outcome, OutputBuild::Outcome::Written);

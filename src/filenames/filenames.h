@@ -75,8 +75,9 @@ bool mayHoldShortName(QStringView path);
 // without it (the literal prefix kept where the plain path would be another
 // one), a volume ("\\?\Volume{…}\…", "\\?\GLOBALROOT\Device\…") as the
 // folder the system mounts it at, and a device or a volume mounted nowhere
-// as an empty string: nothing Qt could reach. Elsewhere every path is
-// given back as it is.
+// as an empty string: nothing Qt could reach. A "\\?\" text holding a "/",
+// which the system refuses, is given back as it is, for fullPathName() to
+// refuse. Elsewhere every path is given back as it is.
 QString plainPath(const QString &path);
 
 // The absolute path a path's text names, read once as the system reads the
@@ -98,7 +99,8 @@ bool needsLiteralPrefix(const QString &path);
 #ifdef Q_OS_WIN
 // The path the system reads for a path's text, once, in native form:
 // GetFullPathNameW's answer, or the text itself behind "\\?\", where every
-// name stands as written. Empty where the system reads none.
+// name stands as written and "/" is a character that no name may hold, so
+// that the system reads nothing for it. Empty where the system reads none.
 QString fullPathName(const QString &path);
 
 // The "\\?\" form of a path as fullPathName() gives it, which the system

@@ -168,8 +168,24 @@ QString driveOfDevice(QStringView device)
 
 } // namespace
 
+namespace {
+
+// "\\?\" as the system recognises it, with backslashes: only then is every
+// character after it the names' own.
+bool isLiteralText(const QString &path)
+{
+    return path.startsWith(u"\\\\?\\");
+}
+
+} // namespace
+
 QString FileNames::plainPath(const QString &path)
 {
+    // A "/" behind the literal prefix is a character that no name holds:
+    // the system reads nothing for the text, and neither may Qt, which would
+    // take the "/" for a separator.
+    if (isLiteralText(path) && path.indexOf(u'/', 4) >= 0)
+        return path;
     const QString spelt = withSlashes(path);
     const bool literal = spelt.startsWith(u"//?/");
     if (!literal && !spelt.startsWith(u"//./"))
@@ -218,7 +234,10 @@ QString FileNames::fullPathName(const QString &path)
 {
     if (path.isEmpty() || path.contains(QChar(0)))
         return {};
-    if (path.startsWith(u"\\\\?\\") || path.startsWith(u"//?/"))
+    if (isLiteralText(path))
+        return path.indexOf(u'/', 4) < 0 ? path : QString();
+    // Qt's own form of the literal prefix, whose "/" are its separators.
+    if (path.startsWith(u"//?/"))
         return u"\\\\?\\"_s + QString(path.sliced(4)).replace(u'/', u'\\');
     const auto *text = reinterpret_cast<const wchar_t *>(path.utf16());
     wchar_t buffer[MAX_PATH];
