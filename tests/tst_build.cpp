@@ -147,6 +147,7 @@ private slots:
     void windowsCases_data();
     void windowsCases();
     void inputHeldWithoutSharing();
+    void shortcutInputsReadAsThemselves();
     void readOnlyOutput();
     void outputUnderAnotherSpelling_data();
     void outputUnderAnotherSpelling();
@@ -1170,6 +1171,34 @@ void tst_Build::inputHeldWithoutSharing()
                      + qt_error_string(ERROR_SHARING_VIOLATION).toUtf8() + ">\n\nc\n\n");
     QCOMPARE(built.count, 3);
     QCOMPARE(built.outputPath, path(u"out/output.txt"_s));
+}
+
+// Windows opens a shortcut (.lnk) as the file it is: listed, it is joined
+// with its own bytes, whether it leads to a folder, to a missing file or to
+// another file.
+void tst_Build::shortcutInputsReadAsThemselves()
+{
+    m_options.groupByFolder = false;
+    const QStringList targets = writeFiles({ { u"target.txt"_s, "target\n" } });
+    QVERIFY(QDir().mkpath(path(u"in/folder"_s)));
+    const QStringList shortcuts { path(u"in/to-folder.lnk"_s), path(u"in/to-missing.lnk"_s),
+                                  path(u"in/to-file.lnk"_s) };
+    if (!TestHelpers::makeShortcut(shortcuts.at(0), path(u"in/folder"_s))
+        || !TestHelpers::makeShortcut(shortcuts.at(1), path(u"in/missing.txt"_s))
+        || !TestHelpers::makeShortcut(shortcuts.at(2), targets.first()))
+        QSKIP("the shell makes no shortcuts here");
+    QByteArray expected;
+    for (const QString &shortcut : shortcuts) {
+        const QByteArray bytes = TestHelpers::readLiteralFile(shortcut);
+        QVERIFY(!bytes.isEmpty() && !bytes.startsWith('<'));
+        expected += bytes;
+        if (!bytes.endsWith('\n') && !bytes.endsWith('\r'))
+            expected += '\n';
+        expected += '\n';
+    }
+    const Built built = build(shortcuts);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
 }
 
 // Windows will not replace a read-only file: the build says so and the old

@@ -172,6 +172,9 @@ private:
 
     QTemporaryDir m_dir;
     QString m_savedCwd;
+#ifdef Q_OS_WIN
+    bool m_shortcuts = false; // whether the shell made the test's shortcuts
+#endif
 };
 
 void tst_FileList::initTestCase()
@@ -191,8 +194,12 @@ void tst_FileList::initTestCase()
     // A name and its namesake with a space at the end (NTFS holds both).
     QVERIFY(TestHelpers::writeFile(path(u"twins/x.txt"_s), "x"));
     QVERIFY(TestHelpers::writeLiteralFile(path(u"twins/x.txt "_s), "x space"));
-    // A name with no namesake.
+    // A name with no namesake, and shortcuts, which Windows opens as the
+    // files they are, whatever they lead to.
     QVERIFY(TestHelpers::writeFile(path(u"alone/sp.txt"_s), "alone"));
+    m_shortcuts = TestHelpers::makeShortcut(path(u"to-folder.lnk"_s), path(u"folder"_s))
+            && TestHelpers::makeShortcut(path(u"to-missing.lnk"_s), path(u"missing.txt"_s))
+            && TestHelpers::makeShortcut(path(u"to-file.lnk"_s), path(u"b.txt"_s));
 #endif
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
@@ -630,6 +637,9 @@ void tst_FileList::addedPathIsTheFileWindowsOpens_data()
             << u"\\\\?\\<T>\\sub/a.txt"_s << false;
     QTest::newRow("a literal share holding a slash")
             << u"\\\\?\\UNC\\localhost\\share/a.txt"_s << false;
+    QTest::newRow("a shortcut to a folder") << u"<T>\\to-folder.lnk"_s << true;
+    QTest::newRow("a shortcut to a missing file") << u"<T>\\to-missing.lnk"_s << true;
+    QTest::newRow("a shortcut to a file") << u"<T>\\to-file.lnk"_s << true;
 }
 
 // The row an added text makes is the file CreateFileW opens for that text,
@@ -640,6 +650,8 @@ void tst_FileList::addedPathIsTheFileWindowsOpens()
     QFETCH(QString, text);
     QFETCH(bool, listed);
 
+    if (text.endsWith(u".lnk"_s) && !m_shortcuts)
+        QSKIP("the shell makes no shortcuts here");
     text.replace(u"<T>"_s, QDir::toNativeSeparators(m_dir.path()));
     const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(text.utf16()), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -2249,34 +2249,6 @@ void tst_OutputTarget::outputFolderIsTheOneWindowsOpens()
     QCOMPARE(openedBy(QDir::toNativeSeparators(build.outputPath())), literally(written));
 }
 
-namespace {
-
-// A shortcut as the shell makes it.
-bool makeShortcut(const QString &at, const QString &target)
-{
-    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const auto uninitialise = qScopeGuard([&] {
-        if (SUCCEEDED(initialised))
-            CoUninitialize();
-    });
-    IShellLinkW *link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void **>(&link))))
-        return false;
-    const auto release = qScopeGuard([&] { link->Release(); });
-    IPersistFile *file = nullptr;
-    if (FAILED(link->SetPath(
-                reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16())))
-        || FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))))
-        return false;
-    const bool saved = SUCCEEDED(file->Save(
-            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(at).utf16()), TRUE));
-    file->Release();
-    return saved;
-}
-
-} // namespace
-
 void tst_OutputTarget::shortcutOutputWrittenAsItself_data()
 {
     QTest::addColumn<bool>("shortcutListed"); // else its target is
@@ -2293,7 +2265,7 @@ void tst_OutputTarget::shortcutOutputWrittenAsItself()
     const QString target = at(u"elsewhere/target.txt"_s);
     const QString shortcut = at(u"out.lnk"_s);
     QVERIFY(writeFile(target, "target\n"));
-    if (!makeShortcut(shortcut, target))
+    if (!TestHelpers::makeShortcut(shortcut, target))
         QSKIP("the shell makes no shortcuts here");
     // Qt reads a shortcut as a link: the bytes are read as Windows opens it.
     const QByteArray earlier = TestHelpers::readLiteralFile(shortcut);

@@ -96,6 +96,14 @@ QString absolutePath(const QString &path);
 // another file. Always false where there is no such prefix.
 bool needsLiteralPrefix(const QString &path);
 
+enum class FileKind { Missing, Regular, Other };
+
+// What the system opens for an absolute path in Qt's form, links followed
+// as the system follows them. On Windows a shortcut (.lnk) is a regular
+// file of its own, as CreateFileW opens it, and never judged by its target,
+// which QFileInfo would follow; elsewhere as QFileInfo tells it.
+FileKind kindOf(const QString &absolute);
+
 #ifdef Q_OS_WIN
 // The path the system reads for a path's text, once, in native form:
 // GetFullPathNameW's answer, or the text itself behind "\\?\", where every

@@ -309,6 +309,32 @@ QString FileNames::absolutePath(const QString &path)
     return spelt.startsWith(u"//?/") || spelt.startsWith(u"//./") ? QString() : spelt;
 }
 
+// One question of the disk for nearly every path; only a link is opened,
+// to learn what the system opens through it.
+FileNames::FileKind FileNames::kindOf(const QString &absolute)
+{
+    const QString full = fullPathName(absolute);
+    if (full.isEmpty())
+        return FileKind::Missing;
+    const std::wstring name = literalName(full).toStdWString();
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
+        return FileKind::Missing;
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? FileKind::Other
+                                                                : FileKind::Regular;
+    const HANDLE h =
+            CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FileKind::Missing; // a link that leads nowhere
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)
+            && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    return regular ? FileKind::Regular : FileKind::Other;
+}
+
 bool FileNames::needsLiteralPrefix(const QString &path)
 {
     const QString spelt = withSlashes(path);
