@@ -36,11 +36,10 @@ constexpr qint64 ProgressInterval = 40; // ms
 bool outputListedAsIs(const QString &folder, const QString &name, const QStringList &paths)
 {
 #ifdef Q_OS_WIN
-    const QString full = FileNames::fullPathName(folder.isEmpty() ? u"."_s : folder);
+    const QString full = FileNames::folderBeforeName(folder);
     if (full.isEmpty())
         return false;
-    const QString absolute =
-            FileNames::spellingOf(full + (full.endsWith(u'\\') ? QString() : u"\\"_s) + name);
+    const QString absolute = FileNames::spellingOf(full + name);
 #else
     const QString typed = folder.isEmpty() ? name : folder + u'/' + name;
     const QString absolute =

@@ -111,6 +111,14 @@ FileKind kindOf(const QString &absolute);
 // that the system reads nothing for it. Empty where the system reads none.
 QString fullPathName(const QString &path);
 
+// The folder the system reads for a folder's text once a name is joined
+// after it as the window joins them (one separator between, none added
+// after one at the end), in native form and ending in a separator: its
+// last name is then read as any name before another is, so "sub \x\.."
+// is "sub \", where the text alone would be read as "sub". Behind "\\?\"
+// the text as written. Empty where the system reads none.
+QString folderBeforeName(const QString &folder);
+
 // The "\\?\" form of a path as fullPathName() gives it, which the system
 // reads as it stands: nothing is trimmed or cleaned a second time.
 QString literalName(const QString &fullPath);

@@ -253,6 +253,22 @@ QString FileNames::fullPathName(const QString &path)
     return QString::fromWCharArray(full.data(), written);
 }
 
+QString FileNames::folderBeforeName(const QString &folder)
+{
+    const QString text = folder.isEmpty() ? u"."_s : folder;
+    if (isLiteralText(text)) {
+        const QString full = fullPathName(text);
+        return full.isEmpty() || full.endsWith(u'\\') ? full : full + u'\\';
+    }
+    // Any plain name stands for the one joined: only the folder's part of
+    // the reading is kept.
+    const bool separatorAtEnd = text.endsWith(u'/') || text.endsWith(u'\\');
+    const QString full = fullPathName(text + (separatorAtEnd ? u"x"_s : u"\\x"_s));
+    if (!full.endsWith(u"\\x"))
+        return {};
+    return full.chopped(1);
+}
+
 QString FileNames::literalName(const QString &fullPath)
 {
     if (fullPath.startsWith(u"\\\\?\\"))
