@@ -310,7 +310,9 @@ void tst_FileList::addFiles_data()
     // The literal prefix keeps the dot: that names the file "c.txt.", not
     // c.txt, and a row would hold it without its prefix.
     QTest::newRow("literal name ending in a dot is not its namesake")
-            << QStringList {} << QStringList { u"//?/"_s + root + u"/c.txt."_s } << QStringList {};
+            << QStringList {}
+            << QStringList { QDir::toNativeSeparators(u"//?/"_s + root + u"/c.txt."_s) }
+            << QStringList {};
     // Only the last name loses its spaces and dots; any other loses one dot.
     QTest::newRow("a folder ending in a space is another folder")
             << QStringList { path(u"sub/a.txt"_s) } << QStringList { path(u"sub /a.txt"_s) }
@@ -637,6 +639,13 @@ void tst_FileList::addedPathIsTheFileWindowsOpens_data()
             << u"\\\\?\\<T>\\sub/a.txt"_s << false;
     QTest::newRow("a literal share holding a slash")
             << u"\\\\?\\UNC\\localhost\\share/a.txt"_s << false;
+    // Only "\\?\" in backslashes is the literal prefix: spelt with a "/" it
+    // is read as "\\.\" is.
+    QTest::newRow("the literal prefix spelt with slashes") << u"//?/<T>/v2./a.txt"_s << true;
+    QTest::newRow("the literal prefix spelt with slashes, a dot at the end")
+            << u"//?/<T>/alone/sp.txt."_s << true;
+    QTest::newRow("the literal prefix, a dot at the end")
+            << u"\\\\?\\<T>\\alone\\sp.txt."_s << false;
     QTest::newRow("a shortcut to a folder") << u"<T>\\to-folder.lnk"_s << true;
     QTest::newRow("a shortcut to a missing file") << u"<T>\\to-missing.lnk"_s << true;
     QTest::newRow("a shortcut to a file") << u"<T>\\to-file.lnk"_s << true;

@@ -2210,6 +2210,10 @@ void tst_OutputTarget::outputFolderIsTheOneWindowsOpens_data()
     QTest::newRow("a space, then a separator") << u"<T>\\sub \\"_s << true;
     QTest::newRow("two dots, then a separator") << u"<T>\\v2..\\"_s << true;
     QTest::newRow("the device form") << u"\\\\.\\<T>\\v2..\\x\\.."_s << true;
+    // Spelt with a "/", the literal prefix is read as the device form.
+    QTest::newRow("the literal prefix spelt with slashes") << u"//?/<T>/v2."_s << true;
+    QTest::newRow("the literal prefix spelt with slashes, a space at the end")
+            << u"//?/<T>/sub "_s << true;
     // Behind the literal prefix "/" is a character, which no name may hold.
     QTest::newRow("a literal folder holding a slash") << u"\\\\?\\<T>\\sub/x"_s << false;
     QTest::newRow("a literal folder ending in a slash") << u"\\\\?\\<T>/"_s << false;

@@ -77,7 +77,8 @@ bool mayHoldShortName(QStringView path);
 // folder the system mounts it at, and a device or a volume mounted nowhere
 // as an empty string: nothing Qt could reach. A "\\?\" text holding a "/",
 // which the system refuses, is given back as it is, for fullPathName() to
-// refuse. Elsewhere every path is given back as it is.
+// refuse; the prefix spelt with a "/" ("//?/C:/…"), which the system reads
+// as "\\.\", is read as that. Elsewhere every path is given back as it is.
 QString plainPath(const QString &path);
 
 // The absolute path a path's text names, read once as the system reads the

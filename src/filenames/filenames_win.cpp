@@ -187,6 +187,11 @@ QString FileNames::plainPath(const QString &path)
     if (isLiteralText(path) && path.indexOf(u'/', 4) >= 0)
         return path;
     const QString spelt = withSlashes(path);
+    // Only "\\?\" itself, in backslashes, hands the rest on as written: the
+    // system reads the prefix spelt with a "/" as it reads "\\.\", every
+    // name cleaned and trimmed.
+    if (!isLiteralText(path) && spelt.startsWith(u"//?/"))
+        return plainPath(u"//./"_s + path.sliced(4));
     const bool literal = spelt.startsWith(u"//?/");
     if (!literal && !spelt.startsWith(u"//./"))
         return path;
