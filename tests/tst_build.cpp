@@ -1120,6 +1120,12 @@ void tst_Build::windowsCases_data()
     QTest::newRow("device com1") << u"out"_s << u"com1"_s << O::WriteFailed << badName << QString();
     QTest::newRow("drive root") << u"C:/"_s << u"output.txt"_s << O::Written << QString()
                                 << u"C:/output.txt"_s;
+    // Windows refuses the text: the box says why, in its own words.
+    QTest::newRow("a slash behind the literal prefix")
+            << u"\\\\?\\<out>\\sub/x"_s << u"output.txt"_s << O::FolderNotCreated
+            << u"\\\\?\\<out>\\sub/x is not a folder: behind \\\\?\\ every character belongs "
+               "to a name, and no name may hold “/”."_s
+            << QString();
 }
 
 void tst_Build::windowsCases()
@@ -1132,6 +1138,8 @@ void tst_Build::windowsCases()
 
     QVERIFY(QDir().mkpath(path(u"out/sub"_s)));
     const QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
+    folder.replace(u"<out>"_s, QDir::toNativeSeparators(path(u"out"_s)));
+    error.replace(u"<out>"_s, QDir::toNativeSeparators(path(u"out"_s)));
     m_options.folder = QDir::isAbsolutePath(folder) ? folder : path(folder);
     m_options.name = name;
     const QStringList before = TestHelpers::filesIn(path(u"out"_s));

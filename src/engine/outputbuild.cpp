@@ -79,6 +79,14 @@ OutputBuild::Outcome OutputBuild::fail(Outcome outcome, const QString &error)
 // name that is then refused stays.
 OutputBuild::Outcome OutputBuild::checkTarget()
 {
+    // Said as it is: the folder Qt would make of the text is another one.
+    if (FileNames::slashInLiteralName(m_options.folder))
+        return fail(Outcome::FolderNotCreated,
+                    QCoreApplication::translate("MainWindow",
+                                                "%1 is not a folder: behind \\\\?\\ every "
+                                                "character belongs to a name, and no name may "
+                                                "hold “/”.")
+                            .arg(m_options.folder));
     // A folder Qt would read relative to the working folder ("\\?\Volume{…}")
     // is taken where the system mounts it, or refused.
     const QString plain = FileNames::plainPath(m_options.folder);

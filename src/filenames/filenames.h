@@ -97,6 +97,11 @@ QString absolutePath(const QString &path);
 // another file. Always false where there is no such prefix.
 bool needsLiteralPrefix(const QString &path);
 
+// Whether the text holds a "/" behind the literal prefix "\\?\", where every
+// character is a name's own and no name may hold a "/": the system refuses
+// such a text. Always false where there is no such prefix.
+bool slashInLiteralName(const QString &path);
+
 enum class FileKind { Missing, Regular, Other };
 
 // What the system opens for an absolute path in Qt's form, links followed

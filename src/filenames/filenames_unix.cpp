@@ -100,6 +100,11 @@ QString FileNames::absolutePath(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+bool FileNames::slashInLiteralName(const QString & /*path*/)
+{
+    return false;
+}
+
 bool FileNames::needsLiteralPrefix(const QString & /*path*/)
 {
     return false;

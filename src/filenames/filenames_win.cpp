@@ -179,12 +179,16 @@ bool isLiteralText(const QString &path)
 
 } // namespace
 
+bool FileNames::slashInLiteralName(const QString &path)
+{
+    return isLiteralText(path) && path.indexOf(u'/', 4) >= 0;
+}
+
 QString FileNames::plainPath(const QString &path)
 {
-    // A "/" behind the literal prefix is a character that no name holds:
-    // the system reads nothing for the text, and neither may Qt, which would
-    // take the "/" for a separator.
-    if (isLiteralText(path) && path.indexOf(u'/', 4) >= 0)
+    // The system reads nothing for such a text, and neither may Qt, which
+    // would take the "/" for a separator.
+    if (slashInLiteralName(path))
         return path;
     const QString spelt = withSlashes(path);
     // Only "\\?\" itself, in backslashes, hands the rest on as written: the
@@ -240,7 +244,7 @@ QString FileNames::fullPathName(const QString &path)
     if (path.isEmpty() || path.contains(QChar(0)))
         return {};
     if (isLiteralText(path))
-        return path.indexOf(u'/', 4) < 0 ? path : QString();
+        return slashInLiteralName(path) ? QString() : path;
     // Qt's own form of the literal prefix, whose "/" are its separators.
     if (path.startsWith(u"//?/"))
         return u"\\\\?\\"_s + QString(path.sliced(4)).replace(u'/', u'\\');
