@@ -148,6 +148,7 @@ private slots:
     void windowsCases_data();
     void windowsCases();
     void inputHeldWithoutSharing();
+    void shortcutInputsReadAsThemselves();
     void readOnlyOutput();
     void outputUnderAnotherSpelling_data();
     void outputUnderAnotherSpelling();
@@ -1121,6 +1122,12 @@ void tst_Build::windowsCases_data()
     QTest::newRow("device com1") << u"out"_s << u"com1"_s << O::WriteFailed << badName << QString();
     QTest::newRow("drive root") << u"C:/"_s << u"output.txt"_s << O::Written << QString()
                                 << u"C:/output.txt"_s;
+    // Windows refuses the text: the box says why, in its own words.
+    QTest::newRow("a slash behind the literal prefix")
+            << u"\\\\?\\<out>\\sub/x"_s << u"output.txt"_s << O::FolderNotCreated
+            << u"\\\\?\\<out>\\sub/x is not a folder: behind \\\\?\\ every character belongs "
+               "to a name, and no name may hold “/”."_s
+            << QString();
 }
 
 void tst_Build::windowsCases()
@@ -1133,6 +1140,8 @@ void tst_Build::windowsCases()
 
     QVERIFY(QDir().mkpath(path(u"out/sub"_s)));
     const QStringList paths = writeFiles({ { u"a.txt"_s, "a" } });
+    folder.replace(u"<out>"_s, QDir::toNativeSeparators(path(u"out"_s)));
+    error.replace(u"<out>"_s, QDir::toNativeSeparators(path(u"out"_s)));
     m_options.folder = QDir::isAbsolutePath(folder) ? folder : path(folder);
     m_options.name = name;
     const QStringList before = TestHelpers::filesIn(path(u"out"_s));
@@ -1172,6 +1181,34 @@ void tst_Build::inputHeldWithoutSharing()
                      + qt_error_string(ERROR_SHARING_VIOLATION).toUtf8() + ">\n\nc\n\n");
     QCOMPARE(built.count, 3);
     QCOMPARE(built.outputPath, path(u"out/output.txt"_s));
+}
+
+// Windows opens a shortcut (.lnk) as the file it is: listed, it is joined
+// with its own bytes, whether it leads to a folder, to a missing file or to
+// another file.
+void tst_Build::shortcutInputsReadAsThemselves()
+{
+    m_options.groupByFolder = false;
+    const QStringList targets = writeFiles({ { u"target.txt"_s, "target\n" } });
+    QVERIFY(QDir().mkpath(path(u"in/folder"_s)));
+    const QStringList shortcuts { path(u"in/to-folder.lnk"_s), path(u"in/to-missing.lnk"_s),
+                                  path(u"in/to-file.lnk"_s) };
+    if (!TestHelpers::makeShortcut(shortcuts.at(0), path(u"in/folder"_s))
+        || !TestHelpers::makeShortcut(shortcuts.at(1), path(u"in/missing.txt"_s))
+        || !TestHelpers::makeShortcut(shortcuts.at(2), targets.first()))
+        QSKIP("the shell makes no shortcuts here");
+    QByteArray expected;
+    for (const QString &shortcut : shortcuts) {
+        const QByteArray bytes = TestHelpers::readLiteralFile(shortcut);
+        QVERIFY(!bytes.isEmpty() && !bytes.startsWith('<'));
+        expected += bytes;
+        if (!bytes.endsWith('\n') && !bytes.endsWith('\r'))
+            expected += '\n';
+        expected += '\n';
+    }
+    const Built built = build(shortcuts);
+    QCOMPARE(built.outcome, OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(path(u"out/output.txt"_s)), expected);
 }
 
 // Windows will not replace a read-only file: the build says so and the old

@@ -169,6 +169,9 @@ private:
 
     QTemporaryDir m_dir;
     QString m_savedCwd;
+#ifdef Q_OS_WIN
+    bool m_shortcuts = false; // whether the shell made the test's shortcuts
+#endif
 };
 
 QString tst_FileList::path(const QString &name) const
@@ -193,6 +196,12 @@ void tst_FileList::initTestCase()
     // A name and its namesake with a space at the end (NTFS holds both).
     QVERIFY(TestHelpers::writeFile(path(u"twins/x.txt"_s), "x"));
     QVERIFY(TestHelpers::writeLiteralFile(path(u"twins/x.txt "_s), "x space"));
+    // A name with no namesake, and shortcuts, which Windows opens as the
+    // files they are, whatever they lead to.
+    QVERIFY(TestHelpers::writeFile(path(u"alone/sp.txt"_s), "alone"));
+    m_shortcuts = TestHelpers::makeShortcut(path(u"to-folder.lnk"_s), path(u"folder"_s))
+            && TestHelpers::makeShortcut(path(u"to-missing.lnk"_s), path(u"missing.txt"_s))
+            && TestHelpers::makeShortcut(path(u"to-file.lnk"_s), path(u"b.txt"_s));
 #endif
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(path(u"a.txt"_s), path(u"link-to-file"_s)));
@@ -303,7 +312,9 @@ void tst_FileList::addFiles_data()
     // The literal prefix keeps the dot: that names the file "c.txt.", not
     // c.txt, and a row would hold it without its prefix.
     QTest::newRow("literal name ending in a dot is not its namesake")
-            << QStringList {} << QStringList { u"//?/"_s + root + u"/c.txt."_s } << QStringList {};
+            << QStringList {}
+            << QStringList { QDir::toNativeSeparators(u"//?/"_s + root + u"/c.txt."_s) }
+            << QStringList {};
     // Only the last name loses its spaces and dots; any other loses one dot.
     QTest::newRow("a folder ending in a space is another folder")
             << QStringList { path(u"sub/a.txt"_s) } << QStringList { path(u"sub /a.txt"_s) }
@@ -622,6 +633,24 @@ void tst_FileList::addedPathIsTheFileWindowsOpens_data()
     QTest::newRow("a literal folder ending in a space") << u"\\\\?\\<T>\\sub \\a.txt"_s << true;
     QTest::newRow("the device form, a folder ending in two dots")
             << u"\\\\.\\<T>\\v2..\\a.txt"_s << true;
+    QTest::newRow("a space at the end, no namesake") << u"<T>\\alone\\sp.txt "_s << true;
+    QTest::newRow("dots and spaces at the end, no namesake") << u"<T>\\alone\\sp.txt. . "_s << true;
+    // Behind the literal prefix "/" is a character, which no name may hold.
+    QTest::newRow("a literal path holding a slash") << u"\\\\?\\<T>/a.txt"_s << false;
+    QTest::newRow("a literal path holding a slash in a folder")
+            << u"\\\\?\\<T>\\sub/a.txt"_s << false;
+    QTest::newRow("a literal share holding a slash")
+            << u"\\\\?\\UNC\\localhost\\share/a.txt"_s << false;
+    // Only "\\?\" in backslashes is the literal prefix: spelt with a "/" it
+    // is read as "\\.\" is.
+    QTest::newRow("the literal prefix spelt with slashes") << u"//?/<T>/v2./a.txt"_s << true;
+    QTest::newRow("the literal prefix spelt with slashes, a dot at the end")
+            << u"//?/<T>/alone/sp.txt."_s << true;
+    QTest::newRow("the literal prefix, a dot at the end")
+            << u"\\\\?\\<T>\\alone\\sp.txt."_s << false;
+    QTest::newRow("a shortcut to a folder") << u"<T>\\to-folder.lnk"_s << true;
+    QTest::newRow("a shortcut to a missing file") << u"<T>\\to-missing.lnk"_s << true;
+    QTest::newRow("a shortcut to a file") << u"<T>\\to-file.lnk"_s << true;
 }
 
 // The row an added text makes is the file CreateFileW opens for that text,
@@ -632,6 +661,8 @@ void tst_FileList::addedPathIsTheFileWindowsOpens()
     QFETCH(QString, text);
     QFETCH(bool, listed);
 
+    if (text.endsWith(u".lnk"_s) && !m_shortcuts)
+        QSKIP("the shell makes no shortcuts here");
     text.replace(u"<T>"_s, QDir::toNativeSeparators(m_dir.path()));
     const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(text.utf16()), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -639,7 +670,7 @@ void tst_FileList::addedPathIsTheFileWindowsOpens()
     const std::optional<Identity> opened = identityOf(h);
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
-    QVERIFY(opened.has_value());
+    QVERIFY(opened.has_value() || !listed);
 
     FileListWidget list;
     addFilesToList(&list, { text });

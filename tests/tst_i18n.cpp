@@ -116,6 +116,10 @@ const Message spanishCatalogue[] = {
       "a volume that has no drive letter or folder.",
       "%1 no es una carpeta de una unidad ni de un recurso compartido de red: el sistema lo lee "
       "como un dispositivo o como un volumen sin letra de unidad ni carpeta." },
+    { "%1 is not a folder: behind \\\\?\\ every character belongs to a name, and no name may "
+      "hold “/”.",
+      "%1 no es una carpeta: tras \\\\?\\ cada carácter pertenece a un nombre, y ningún nombre "
+      "puede contener «/»." },
     { "The file name is too long: at most %1 characters are possible here.",
       "El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres." },
     { "The earlier output could not be copied aside before it was written over: it is left as "

@@ -176,6 +176,9 @@ void tst_JsonImport::import_data()
     // {dw}: the test folder in Windows' own spelling, backslashes doubled.
     QTest::newRow("doubled backslashes, an existing file")
             << u"[\"{dw}\\\\a.txt\"]"_s << false << QStringList { u"a.txt"_s } << QString();
+    // Windows opens b.txt for a text that ends in a space.
+    QTest::newRow("a space at the end of an existing file")
+            << u"[\"{dw}\\\\b.txt \"]"_s << false << QStringList { u"b.txt"_s } << QString();
 #endif
     QTest::newRow("non-ASCII path")
             << u"[\"{d}/ñandú €.txt\"]"_s << false << QStringList { u"ñandú €.txt"_s } << QString();

@@ -1632,15 +1632,19 @@ void tst_OutputTarget::folderNamesReadOneByOne_data()
             << u"n2..\\deeper"_s << u"n2./deeper/out.txt"_s << QString() << u"n2"_s;
     QTest::newRow("a folder ending in one dot, above another")
             << u"w.\\deeper"_s << u"w/deeper/out.txt"_s << u"w./deeper/out.txt"_s << QString();
-    QTest::newRow("the last folder loses every dot and space")
-            << u"last . ."_s << u"last/out.txt"_s << u"last . ./out.txt"_s << QString();
+    // The last folder is read with the name after it, as the window joins
+    // them: as a folder above another, whatever ends it.
+    QTest::newRow("the last folder loses one dot")
+            << u"last . ."_s << u"last . /out.txt"_s << u"last/out.txt"_s << u"last . ."_s;
+    QTest::newRow("the last folder keeps its spaces")
+            << u"keep "_s << u"keep /out.txt"_s << u"keep/out.txt"_s << QString();
     QTest::newRow("a separator at the end keeps them")
             << u"keep \\"_s << u"keep /out.txt"_s << u"keep/out.txt"_s << QString();
 }
 
-// The output folder is read as Windows reads it, name by name: the output
-// is written where a program opening the folder's path would write, and
-// the file in the folder of another name stays as it was.
+// The output folder is read as Windows reads it with the name joined, name
+// by name: the output is written where a program opening the joined path
+// would write, and the file in the folder of another name stays as it was.
 void tst_OutputTarget::folderNamesReadOneByOne()
 {
     QFETCH(QString, folder);
@@ -2171,83 +2175,67 @@ std::optional<Identity> literally(const QString &path)
 void tst_OutputTarget::outputFolderIsTheOneWindowsOpens_data()
 {
     QTest::addColumn<QString>("text"); // the folder as typed; <T> is the test folder
+    QTest::addColumn<bool>("written"); // else refused, as the system refuses the text
 
-    QTest::newRow("a folder ending in a space, then ..") << u"<T>\\sub \\x\\.."_s;
-    QTest::newRow("a folder ending in two dots, then ..") << u"<T>\\v2..\\x\\.."_s;
-    QTest::newRow("a literal folder ending in a dot") << u"\\\\?\\<T>\\v2."_s;
-    QTest::newRow("a literal folder ending in a space") << u"\\\\?\\<T>\\sub "_s;
-    QTest::newRow("a literal .., which names nothing") << u"\\\\?\\<T>\\sub \\x\\.."_s;
-    QTest::newRow("a last name ending in a space") << u"<T>\\sub "_s;
-    QTest::newRow("a last name ending in a dot") << u"<T>\\v2."_s;
-    QTest::newRow("a space, then a separator") << u"<T>\\sub \\"_s;
-    QTest::newRow("two dots, then a separator") << u"<T>\\v2..\\"_s;
-    QTest::newRow("the device form") << u"\\\\.\\<T>\\v2..\\x\\.."_s;
+    QTest::newRow("a folder ending in a space, then ..") << u"<T>\\sub \\x\\.."_s << true;
+    QTest::newRow("a folder ending in two dots, then ..") << u"<T>\\v2..\\x\\.."_s << true;
+    QTest::newRow("a literal folder ending in a dot") << u"\\\\?\\<T>\\v2."_s << true;
+    QTest::newRow("a literal folder ending in a space") << u"\\\\?\\<T>\\sub "_s << true;
+    QTest::newRow("a literal .., which names nothing") << u"\\\\?\\<T>\\sub \\x\\.."_s << false;
+    QTest::newRow("a last name ending in a space") << u"<T>\\sub "_s << true;
+    QTest::newRow("a last name ending in a dot") << u"<T>\\v2."_s << true;
+    QTest::newRow("a space, then a separator") << u"<T>\\sub \\"_s << true;
+    QTest::newRow("two dots, then a separator") << u"<T>\\v2..\\"_s << true;
+    QTest::newRow("the device form") << u"\\\\.\\<T>\\v2..\\x\\.."_s << true;
+    // Spelt with a "/", the literal prefix is read as the device form.
+    QTest::newRow("the literal prefix spelt with slashes") << u"//?/<T>/v2."_s << true;
+    QTest::newRow("the literal prefix spelt with slashes, a space at the end")
+            << u"//?/<T>/sub "_s << true;
+    // Behind the literal prefix "/" is a character, which no name may hold.
+    QTest::newRow("a literal folder holding a slash") << u"\\\\?\\<T>\\sub/x"_s << false;
+    QTest::newRow("a literal folder ending in a slash") << u"\\\\?\\<T>/"_s << false;
 }
 
-// Whatever the folder's text, the output goes into the folder CreateFileW
-// opens for that text, no other folder gets it, and the path the build
-// names for it opens that same file.
+// Whatever the folder's text, the output is the file CreateFileW opens for
+// that text with the name joined as the window joins them, no other folder
+// gets it, and the path the build names for it opens that same file.
 void tst_OutputTarget::outputFolderIsTheOneWindowsOpens()
 {
     QFETCH(QString, text);
+    QFETCH(bool, written);
 
-    const QStringList folders { u"sub"_s, u"sub "_s, u"v2"_s, u"v2."_s };
-    for (const QString &folder : folders)
+    const QStringList folders { u"sub"_s, u"sub "_s, u"v2"_s, u"v2."_s, u"sub/x"_s };
+    for (const QString &folder : folders.first(4))
         QVERIFY(TestHelpers::writeLiteralFile(at(folder + u"/keep"_s), "keep\n"));
     text.replace(u"<T>"_s, QDir::toNativeSeparators(m_dir->path()));
-    const std::optional<Identity> opened = openedBy(text);
+    const QString joined = text + (text.endsWith(u'\\') ? u""_s : u"\\"_s) + u"out.txt"_s;
 
     OutputBuild build({ at(u"in.txt"_s) }, { text, u"out.txt"_s, false, false });
     const OutputBuild::Outcome outcome = build.run();
-    if (!opened) {
-        QVERIFY(outcome != OutputBuild::Outcome::Written);
+    const std::optional<Identity> opened = openedBy(joined);
+    QCOMPARE(outcome == OutputBuild::Outcome::Written, written);
+    if (!written) {
+        QVERIFY(!opened);
         for (const QString &folder : folders)
-            QVERIFY(!TestHelpers::literalExists(at(folder + u"/out.txt"_s)));
+            QVERIFY2(!TestHelpers::literalExists(at(folder + u"/out.txt"_s)), qPrintable(folder));
+        QVERIFY(!TestHelpers::literalExists(at(u"out.txt"_s)));
+        QVERIFY(!TestHelpers::literalExists(at(u"sub/x"_s)));
         return;
     }
-    QCOMPARE(outcome, OutputBuild::Outcome::Written);
-    QString written;
+    QVERIFY(opened.has_value());
+    QString output;
     for (const QString &folder : folders) {
         const QString out = at(folder + u"/out.txt"_s);
-        if (literally(at(folder)) == opened) {
+        if (literally(out) == opened) {
             QCOMPARE(TestHelpers::readLiteralFile(out), QByteArray("new\n\n"));
-            written = out;
+            output = out;
         } else {
             QVERIFY2(!TestHelpers::literalExists(out), qPrintable(folder));
         }
     }
-    QVERIFY(!written.isEmpty());
-    QVERIFY(literally(written).has_value());
-    QCOMPARE(openedBy(QDir::toNativeSeparators(build.outputPath())), literally(written));
+    QVERIFY(!output.isEmpty());
+    QCOMPARE(openedBy(QDir::toNativeSeparators(build.outputPath())), opened);
 }
-
-namespace {
-
-// A shortcut as the shell makes it.
-bool makeShortcut(const QString &at, const QString &target)
-{
-    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const auto uninitialise = qScopeGuard([&] {
-        if (SUCCEEDED(initialised))
-            CoUninitialize();
-    });
-    IShellLinkW *link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void **>(&link))))
-        return false;
-    const auto release = qScopeGuard([&] { link->Release(); });
-    IPersistFile *file = nullptr;
-    if (FAILED(link->SetPath(
-                reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16())))
-        || FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))))
-        return false;
-    const bool saved = SUCCEEDED(file->Save(
-            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(at).utf16()), TRUE));
-    file->Release();
-    return saved;
-}
-
-} // namespace
 
 void tst_OutputTarget::shortcutOutputWrittenAsItself_data()
 {
@@ -2265,7 +2253,7 @@ void tst_OutputTarget::shortcutOutputWrittenAsItself()
     const QString target = at(u"elsewhere/target.txt"_s);
     const QString shortcut = at(u"out.lnk"_s);
     QVERIFY(writeFile(target, "target\n"));
-    if (!makeShortcut(shortcut, target))
+    if (!TestHelpers::makeShortcut(shortcut, target))
         QSKIP("the shell makes no shortcuts here");
     // Qt reads a shortcut as a link: the bytes are read as Windows opens it.
     const QByteArray earlier = TestHelpers::readLiteralFile(shortcut);

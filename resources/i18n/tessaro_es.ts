@@ -174,6 +174,10 @@
         <translation>%1 no es una carpeta de una unidad ni de un recurso compartido de red: el sistema lo lee como un dispositivo o como un volumen sin letra de unidad ni carpeta.</translation>
     </message>
     <message>
+        <source>%1 is not a folder: behind \\?\ every character belongs to a name, and no name may hold “/”.</source>
+        <translation>%1 no es una carpeta: tras \\?\ cada carácter pertenece a un nombre, y ningún nombre puede contener «/».</translation>
+    </message>
+    <message>
         <source>The file name is too long: at most %1 characters are possible here.</source>
         <translation>El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres.</translation>
     </message>

@@ -6,9 +6,9 @@
 #include "inputfile.h"
 
 #include "fileidentity.h"
+#include "filenames.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <windows.h>
 #include <io.h>
@@ -31,8 +31,8 @@ InputFile::~InputFile() = default;
 bool InputFile::open(const QString &path)
 {
     close();
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    // A shortcut (.lnk) is read as the file it is, whatever it leads to.
+    if (FileNames::kindOf(path) == FileNames::FileKind::Other)
         return fail(notRegularFile());
     QFile &file = m_handle->file;
     file.setFileName(path);

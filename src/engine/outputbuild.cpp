@@ -36,11 +36,10 @@ constexpr qint64 ProgressInterval = 40; // ms
 bool outputListedAsIs(const QString &folder, const QString &name, const QStringList &paths)
 {
 #ifdef Q_OS_WIN
-    const QString full = FileNames::fullPathName(folder.isEmpty() ? u"."_s : folder);
+    const QString full = FileNames::folderBeforeName(folder);
     if (full.isEmpty())
         return false;
-    const QString absolute =
-            FileNames::spellingOf(full + (full.endsWith(u'\\') ? QString() : u"\\"_s) + name);
+    const QString absolute = FileNames::spellingOf(full + name);
 #else
     const QString typed = folder.isEmpty() ? name : folder + u'/' + name;
     const QString absolute =
@@ -80,6 +79,14 @@ OutputBuild::Outcome OutputBuild::fail(Outcome outcome, const QString &error)
 // name that is then refused stays.
 OutputBuild::Outcome OutputBuild::checkTarget()
 {
+    // Said as it is: the folder Qt would make of the text is another one.
+    if (FileNames::slashInLiteralName(m_options.folder))
+        return fail(Outcome::FolderNotCreated,
+                    QCoreApplication::translate("MainWindow",
+                                                "%1 is not a folder: behind \\\\?\\ every "
+                                                "character belongs to a name, and no name may "
+                                                "hold “/”.")
+                            .arg(m_options.folder));
     // A folder Qt would read relative to the working folder ("\\?\Volume{…}")
     // is taken where the system mounts it, or refused.
     const QString plain = FileNames::plainPath(m_options.folder);

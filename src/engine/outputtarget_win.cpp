@@ -126,12 +126,13 @@ namespace {
 // and a name in the folder may have 255.
 constexpr qsizetype LongestName = 255 - 7;
 
-// The folder as Windows reads its text, once: GetFullPathNameW's reading,
-// or behind "\\?\" every name as written. Nothing trims it again, so
-// "sub \x\.." is "sub \" and "\\?\C:\v2." is the folder "v2.".
+// The folder as Windows reads its text with the name joined, once:
+// GetFullPathNameW's reading, or behind "\\?\" every name as written.
+// Nothing trims it again, so "sub \x\.." is "sub \" and "\\?\C:\v2." is the
+// folder "v2.".
 QString systemFolder(const QString &folder)
 {
-    return FileNames::fullPathName(folder.isEmpty() ? u"."_s : folder);
+    return FileNames::folderBeforeName(folder);
 }
 
 QString joined(const QString &folder, const QString &name)

@@ -9,7 +9,6 @@
 #include "filenames.h"
 #include "listedspellings.h"
 
-#include <QFileInfo>
 #include <QListWidget>
 
 void addFilesToList(QListWidget *list, const QStringList &paths)
@@ -65,9 +64,9 @@ void addFilesToList(QListWidget *list, const QStringList &paths)
             hash = ListedSpellings::hash(spelling);
             // The path the row will hold is the one asked of the disk: the
             // cleaned spelling of "link/../a.txt" may name another file, or
-            // none. isFile() is false for a path that does not exist, and
-            // asks the disk once where exists() and isFile() would ask twice.
-            if (listed->contains(spelling, hash) || !QFileInfo(absolute).isFile())
+            // none.
+            if (listed->contains(spelling, hash)
+                || FileNames::kindOf(absolute) != FileNames::FileKind::Regular)
                 continue;
         }
         // Nearly always the spelling is the path itself, which the entry

@@ -75,8 +75,10 @@ bool mayHoldShortName(QStringView path);
 // without it (the literal prefix kept where the plain path would be another
 // one), a volume ("\\?\Volume{…}\…", "\\?\GLOBALROOT\Device\…") as the
 // folder the system mounts it at, and a device or a volume mounted nowhere
-// as an empty string: nothing Qt could reach. Elsewhere every path is
-// given back as it is.
+// as an empty string: nothing Qt could reach. A "\\?\" text holding a "/",
+// which the system refuses, is given back as it is, for fullPathName() to
+// refuse; the prefix spelt with a "/" ("//?/C:/…"), which the system reads
+// as "\\.\", is read as that. Elsewhere every path is given back as it is.
 QString plainPath(const QString &path);
 
 // The absolute path a path's text names, read once as the system reads the
@@ -95,11 +97,33 @@ QString absolutePath(const QString &path);
 // another file. Always false where there is no such prefix.
 bool needsLiteralPrefix(const QString &path);
 
+// Whether the text holds a "/" behind the literal prefix "\\?\", where every
+// character is a name's own and no name may hold a "/": the system refuses
+// such a text. Always false where there is no such prefix.
+bool slashInLiteralName(const QString &path);
+
+enum class FileKind { Missing, Regular, Other };
+
+// What the system opens for an absolute path in Qt's form, links followed
+// as the system follows them. On Windows a shortcut (.lnk) is a regular
+// file of its own, as CreateFileW opens it, and never judged by its target,
+// which QFileInfo would follow; elsewhere as QFileInfo tells it.
+FileKind kindOf(const QString &absolute);
+
 #ifdef Q_OS_WIN
 // The path the system reads for a path's text, once, in native form:
 // GetFullPathNameW's answer, or the text itself behind "\\?\", where every
-// name stands as written. Empty where the system reads none.
+// name stands as written and "/" is a character that no name may hold, so
+// that the system reads nothing for it. Empty where the system reads none.
 QString fullPathName(const QString &path);
+
+// The folder the system reads for a folder's text once a name is joined
+// after it as the window joins them (one separator between, none added
+// after one at the end), in native form and ending in a separator: its
+// last name is then read as any name before another is, so "sub \x\.."
+// is "sub \", where the text alone would be read as "sub". Behind "\\?\"
+// the text as written. Empty where the system reads none.
+QString folderBeforeName(const QString &folder);
 
 // The "\\?\" form of a path as fullPathName() gives it, which the system
 // reads as it stands: nothing is trimmed or cleaned a second time.

@@ -75,6 +75,15 @@ bool FileNames::isRegularFile(const QString &cleanAbsolute)
     return !name.isEmpty() && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// isFile() first: a regular file, nearly every path, asks the disk once.
+FileNames::FileKind FileNames::kindOf(const QString &absolute)
+{
+    const QFileInfo info(absolute);
+    if (info.isFile())
+        return FileKind::Regular;
+    return info.exists() ? FileKind::Other : FileKind::Missing;
+}
+
 QString FileNames::systemSpelling(const QString &absolute,
                                   QHash<QString, QString> * /*longFolders*/)
 {
@@ -89,6 +98,11 @@ QString FileNames::plainPath(const QString &path)
 QString FileNames::absolutePath(const QString &path)
 {
     return QFileInfo(path).absoluteFilePath();
+}
+
+bool FileNames::slashInLiteralName(const QString & /*path*/)
+{
+    return false;
 }
 
 bool FileNames::needsLiteralPrefix(const QString & /*path*/)

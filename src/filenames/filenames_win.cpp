@@ -168,9 +168,34 @@ QString driveOfDevice(QStringView device)
 
 } // namespace
 
+namespace {
+
+// "\\?\" as the system recognises it, with backslashes: only then is every
+// character after it the names' own.
+bool isLiteralText(const QString &path)
+{
+    return path.startsWith(u"\\\\?\\");
+}
+
+} // namespace
+
+bool FileNames::slashInLiteralName(const QString &path)
+{
+    return isLiteralText(path) && path.indexOf(u'/', 4) >= 0;
+}
+
 QString FileNames::plainPath(const QString &path)
 {
+    // The system reads nothing for such a text, and neither may Qt, which
+    // would take the "/" for a separator.
+    if (slashInLiteralName(path))
+        return path;
     const QString spelt = withSlashes(path);
+    // Only "\\?\" itself, in backslashes, hands the rest on as written: the
+    // system reads the prefix spelt with a "/" as it reads "\\.\", every
+    // name cleaned and trimmed.
+    if (!isLiteralText(path) && spelt.startsWith(u"//?/"))
+        return plainPath(u"//./"_s + path.sliced(4));
     const bool literal = spelt.startsWith(u"//?/");
     if (!literal && !spelt.startsWith(u"//./"))
         return path;
@@ -218,7 +243,10 @@ QString FileNames::fullPathName(const QString &path)
 {
     if (path.isEmpty() || path.contains(QChar(0)))
         return {};
-    if (path.startsWith(u"\\\\?\\") || path.startsWith(u"//?/"))
+    if (isLiteralText(path))
+        return slashInLiteralName(path) ? QString() : path;
+    // Qt's own form of the literal prefix, whose "/" are its separators.
+    if (path.startsWith(u"//?/"))
         return u"\\\\?\\"_s + QString(path.sliced(4)).replace(u'/', u'\\');
     const auto *text = reinterpret_cast<const wchar_t *>(path.utf16());
     wchar_t buffer[MAX_PATH];
@@ -232,6 +260,22 @@ QString FileNames::fullPathName(const QString &path)
     if (written == 0 || written >= length)
         return {};
     return QString::fromWCharArray(full.data(), written);
+}
+
+QString FileNames::folderBeforeName(const QString &folder)
+{
+    const QString text = folder.isEmpty() ? u"."_s : folder;
+    if (isLiteralText(text)) {
+        const QString full = fullPathName(text);
+        return full.isEmpty() || full.endsWith(u'\\') ? full : full + u'\\';
+    }
+    // Any plain name stands for the one joined: only the folder's part of
+    // the reading is kept.
+    const bool separatorAtEnd = text.endsWith(u'/') || text.endsWith(u'\\');
+    const QString full = fullPathName(text + (separatorAtEnd ? u"x"_s : u"\\x"_s));
+    if (!full.endsWith(u"\\x"))
+        return {};
+    return full.chopped(1);
 }
 
 QString FileNames::literalName(const QString &fullPath)
@@ -288,6 +332,32 @@ QString FileNames::absolutePath(const QString &path)
         return qtForm;
     const QString spelt = spellingOf(full);
     return spelt.startsWith(u"//?/") || spelt.startsWith(u"//./") ? QString() : spelt;
+}
+
+// One question of the disk for nearly every path; only a link is opened,
+// to learn what the system opens through it.
+FileNames::FileKind FileNames::kindOf(const QString &absolute)
+{
+    const QString full = fullPathName(absolute);
+    if (full.isEmpty())
+        return FileKind::Missing;
+    const std::wstring name = literalName(full).toStdWString();
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
+        return FileKind::Missing;
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? FileKind::Other
+                                                                : FileKind::Regular;
+    const HANDLE h =
+            CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FileKind::Missing; // a link that leads nowhere
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)
+            && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    return regular ? FileKind::Regular : FileKind::Other;
 }
 
 bool FileNames::needsLiteralPrefix(const QString &path)

@@ -12,6 +12,9 @@
 #include <QTest>
 
 #ifdef Q_OS_WIN
+#include <QScopeGuard>
+
+#include <shlobj.h>
 #include <windows.h>
 #endif
 
@@ -104,6 +107,29 @@ void removeLiteralTree(const QString &path)
         FindClose(search);
     }
     RemoveDirectoryW(literal(path).c_str());
+}
+
+bool makeShortcut(const QString &at, const QString &target)
+{
+    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const auto uninitialise = qScopeGuard([&] {
+        if (SUCCEEDED(initialised))
+            CoUninitialize();
+    });
+    IShellLinkW *link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void **>(&link))))
+        return false;
+    const auto release = qScopeGuard([&] { link->Release(); });
+    IPersistFile *file = nullptr;
+    if (FAILED(link->SetPath(
+                reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16())))
+        || FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file))))
+        return false;
+    const bool saved = SUCCEEDED(file->Save(
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(at).utf16()), TRUE));
+    file->Release();
+    return saved;
 }
 #endif
 

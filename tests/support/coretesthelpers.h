@@ -27,6 +27,9 @@ bool literalExists(const QString &path);
 // Removes a folder and everything in it by those names, which Qt cannot
 // reach where they end in a dot.
 void removeLiteralTree(const QString &path);
+// A shortcut (.lnk) to the target, made as the shell makes it; false where
+// the shell makes none.
+bool makeShortcut(const QString &at, const QString &target);
 #endif
 
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
