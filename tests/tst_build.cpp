@@ -603,7 +603,10 @@ void tst_Build::writeFailureKeepsEarlierOutput()
     QVERIFY(std::signal(SIGXFSZ, oldHandler) == (signalIgnored ? SIG_IGN : SIG_DFL));
 
     QCOMPARE(built.outcome, OutputBuild::Outcome::WriteFailed);
-    QCOMPARE(built.error, QString::fromLocal8Bit(strerror(EFBIG)));
+    // The message names the file that could not be written.
+    QCOMPARE(built.error,
+             path(u"out/output.txt"_s) + u" could not be written: "_s
+                     + QString::fromLocal8Bit(strerror(EFBIG)));
     QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
 }

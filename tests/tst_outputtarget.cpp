@@ -542,7 +542,8 @@ void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
     if (copied)
-        QCOMPARE(build.errorString(), qt_error_string(EFBIG));
+        QCOMPARE(build.errorString(),
+                 build.outputPath() + u" could not be written: "_s + qt_error_string(EFBIG));
     else
         QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
                  qPrintable(build.errorString()));

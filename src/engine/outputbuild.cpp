@@ -51,6 +51,14 @@ bool outputListedAsIs(const QString &folder, const QString &name, const QStringL
     return paths.contains(absolute, FileNames::caseSensitivity());
 }
 
+// A failure of the output names it: the message of a full disk alone would
+// not say which file filled it.
+QString outputNotWritten(const QString &output, const QString &reason)
+{
+    return QCoreApplication::translate("MainWindow", "%1 could not be written: %2")
+            .arg(output, reason);
+}
+
 } // namespace
 
 OutputBuild::OutputBuild(QStringList paths, Options options)
@@ -181,7 +189,9 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
             }
         }
         written = written && !BuildStops::requested() && writer.finish();
-        error = BuildStops::requested() ? BuildStops::stopped() : writer.errorString();
+        error = BuildStops::requested() ? BuildStops::stopped()
+                : writer.outputFailed() ? outputNotWritten(m_outputPath, writer.errorString())
+                                        : writer.errorString();
     } catch (const std::bad_alloc &) {
         written = false;
         error = qt_error_string(ENOMEM);
