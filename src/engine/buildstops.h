@@ -25,8 +25,8 @@
 // Where the kernel will not let a caught signal end a wait (a network or
 // FUSE file system whose server is gone), or a second stop comes, the
 // program ends after two seconds, or at once, as the stop's own default
-// would end it: the inputs are read before the output is touched, so
-// nothing is lost that a stop at any other moment would keep.
+// would end it: while inputs are read the earlier output is not touched
+// (a new file is written), so it survives as it survives any other end.
 // Windows: the system asks on a thread of its own (the console's handler,
 // a hidden window that hears the session end), which waits until the
 // build has ended, as long as the system gives it, before the program is
