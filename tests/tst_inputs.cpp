@@ -246,6 +246,8 @@ void tst_Inputs::trustedFolders_data()
     QTest::newRow("another group may write") << u"other group"_s << false;
     QTest::newRow("an access list lets another user write") << u"access list"_s << false;
     QTest::newRow("our folder in one others may write") << u"under open"_s << false;
+    QTest::newRow("our folder in a shared one (sticky, as /tmp)") << u"under sticky"_s << true;
+    QTest::newRow("our folder in another user's shared one") << u"under nobody's sticky"_s << false;
     QTest::newRow("a link on the way") << u"link"_s << false;
     QTest::newRow("a relative name") << u"relative"_s << false;
 }
@@ -276,8 +278,10 @@ void tst_Inputs::trustedFolders()
         QCOMPARE(::chown(name.constData(), Nobody, NoGroup), 0);
     if (setup == u"access list"_s && !letNobodyWrite(name))
         QSKIP("this file system keeps no access lists");
-    if (setup == u"under open"_s) {
-        QCOMPARE(::chmod(name.constData(), 0777), 0);
+    if (setup.startsWith(u"under"_s)) {
+        QCOMPARE(::chmod(name.constData(), setup == u"under open"_s ? 0777 : 01777), 0);
+        if (setup == u"under nobody's sticky"_s)
+            QCOMPARE(::chown(name.constData(), Nobody, NoGroup), 0);
         folder += u"/inner"_s;
         QVERIFY(QDir().mkpath(folder));
         name = encoded(folder);

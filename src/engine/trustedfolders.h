@@ -17,8 +17,10 @@ struct stat;
 // root can change which file a name in it stands for: the folder itself,
 // and every folder on the way from the root to it, belong to one of them
 // and let nobody else write (no write for others, none for a group other
-// than the user's own private one, no access list giving it), and no link
-// lies on the way (a link's target is another chain, not looked at here).
+// than the user's own private one, no access list giving it) or, on the
+// way only, are shared folders (sticky, as /tmp), where nobody else may
+// rename the next folder; and no link lies on the way (a link's target is
+// another chain, not looked at here).
 // Then a name in the folder can become a pipe or a device only by the
 // user's or root's own doing, and an input there may be opened in one call.
 // Anywhere else (a shared folder such as /tmp, a folder a group or another
@@ -37,9 +39,10 @@ private:
     {
         dev_t device;
         ino_t inode;
+        bool holdsInputs; // not only on the way
     };
 
-    bool lookAt(const QByteArray &name, Identity *identity);
+    bool lookAt(const QByteArray &name, bool holdsInputs, Identity *identity);
     bool letsNobodyElseWrite(const QByteArray &name, const struct stat &st);
     bool groupIsOurOwn();
 

@@ -27,12 +27,12 @@ bool TrustedFolders::onlyOursToChange(const QByteArray &name, int folder)
     // From the root down, each folder looked at without following a link:
     // a link on the way answers no.
     Identity last = {};
-    if (!lookAt(QByteArrayLiteral("/"), &last))
+    if (!lookAt(QByteArrayLiteral("/"), name.size() == 1, &last))
         return false;
     qsizetype end = 0;
     while (end >= 0 && end + 1 < name.size()) {
         end = name.indexOf('/', end + 1);
-        if (!lookAt(end < 0 ? name : name.first(end), &last))
+        if (!lookAt(end < 0 ? name : name.first(end), end < 0, &last))
             return false;
     }
     // The folder held open is the one looked at.
@@ -40,20 +40,26 @@ bool TrustedFolders::onlyOursToChange(const QByteArray &name, int folder)
     return ::fstat(folder, &held) == 0 && held.st_dev == last.device && held.st_ino == last.inode;
 }
 
-bool TrustedFolders::lookAt(const QByteArray &name, Identity *identity)
+// A shared folder (sticky: only an entry's owner may rename or remove it)
+// may lie on the way, since the next folder is then ours or root's and
+// nobody else can put another in its place; it does not hold the inputs,
+// whose names another user could have taken first.
+bool TrustedFolders::lookAt(const QByteArray &name, bool holdsInputs, Identity *identity)
 {
-    const auto known = m_trusted.constFind(name);
-    if (known != m_trusted.constEnd()) {
-        *identity = known.value();
-        return true;
+    auto known = m_trusted.constFind(name);
+    if (known == m_trusted.constEnd()) {
+        struct stat st = {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+            || (st.st_uid != 0 && st.st_uid != m_user))
+            return false;
+        const bool shared = (st.st_mode & S_ISVTX) != 0;
+        const bool ours = letsNobodyElseWrite(name, st);
+        if (!ours && !shared)
+            return false;
+        known = m_trusted.insert(name, { st.st_dev, st.st_ino, ours });
     }
-    struct stat st = {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-        || !letsNobodyElseWrite(name, st))
-        return false;
-    *identity = { st.st_dev, st.st_ino };
-    m_trusted.insert(name, *identity);
-    return true;
+    *identity = known.value();
+    return !holdsInputs || known->holdsInputs;
 }
 
 bool TrustedFolders::letsNobodyElseWrite(const QByteArray &name, const struct stat &st)
