@@ -46,7 +46,8 @@ fi
 BUILD_TYPE=Release BUILD_DIR=$build "$here/tools/build.sh" \
     -DTESSARO_BUILD_TESTS=OFF -DTESSARO_BUILD_BENCH=ON >/dev/null
 # What one input costs in system calls: a build of 2 000 files less one of
-# 1 000, everything else (start-up, the window, the output) alike.
+# 1 000, everything else (start-up, the window, the output) alike; the
+# files are made first, and adding them to the list costs a stat each.
 per_input_calls() {
     dir=
     prev=
@@ -58,11 +59,12 @@ per_input_calls() {
     { [ -n "$dir" ] && command -v strace >/dev/null; } || return 0
     counts=$(mktemp -d)
     for n in 1000 2000; do
+        "$build/bench/bench_scale" --dir "$dir" --files $n --build-once 2>/dev/null || return 0
         strace -f -qq -c -U name,calls -o "$counts/$n" \
             "$build/bench/bench_scale" --dir "$dir" --files $n --build-once 2>/dev/null || return 0
     done
-    echo "system calls per input (a build of 2 000 files less one of 1 000):"
-    awk 'FNR == 1 { file++ } $2 ~ /^[0-9]+$/ { calls[$1, file] = $2; names[$1] = 1 }
+    echo "system calls per input (a build of 2 000 files less one of 1 000, with the add's stat):"
+    awk 'FNR == 1 { file++ } $1 != "total" && $2 ~ /^[0-9]+$/ { calls[$1, file] = $2; names[$1] = 1 }
         END {
             for (name in names) {
                 per = (calls[name, 2] - calls[name, 1]) / 1000

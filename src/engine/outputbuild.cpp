@@ -237,12 +237,17 @@ void OutputBuild::sortByFolderThenName(QStringList &paths)
             keyed.append({ split.at(split.size() - 2), split.last(), i });
         }
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+    const auto before = [](const Keyed &a, const Keyed &b) {
         const int folder = FileNames::compareIgnoringCase(a.folder, b.folder);
         if (folder != 0)
             return folder < 0;
         return FileNames::compareIgnoringCase(a.name, b.name) < 0;
-    });
+    };
+    // A list added folder by folder is in order already: one pass tells,
+    // where sorting would compare each path some seventeen times.
+    if (std::is_sorted(keyed.cbegin(), keyed.cend(), before))
+        return;
+    std::sort(keyed.begin(), keyed.end(), before);
     QStringList sorted;
     sorted.reserve(paths.size());
     for (const Keyed &key : std::as_const(keyed))
