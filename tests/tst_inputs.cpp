@@ -7,6 +7,7 @@
 // the kernel's own read to a bound; a stop that ends a build waiting on an
 // input that never answers.
 #include "coretesthelpers.h"
+#include "linuxtestguards.h"
 #include "outputbuild.h"
 #include "syscallshim.h"
 #include "trustedfolders.h"
@@ -50,59 +51,9 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A test that could hang ends the test program instead of the CI run.
-class Watchdog
-{
-public:
-    explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
-    ~Watchdog() { ::alarm(0); }
-    Watchdog(const Watchdog &) = delete;
-    Watchdog &operator=(const Watchdog &) = delete;
-};
-
-// A build that writes more than this has read without a bound.
-class SizeLimit
-{
-public:
-    explicit SizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~SizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
-    SizeLimit(const SizeLimit &) = delete;
-    SizeLimit &operator=(const SizeLimit &) = delete;
-
-private:
-    rlimit m_saved {};
-};
-
-// A file system of its own, as small as asked, for as long as this lives.
-class SmallFileSystem
-{
-public:
-    SmallFileSystem(const QString &at, qint64 bytes)
-        : m_at(encoded(at))
-    {
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-        m_mounted = QDir().mkpath(at)
-                && ::mount("tmpfs", m_at.constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(m_at.constData(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem &) = delete;
-    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
-    bool mounted() const { return m_mounted; }
-
-private:
-    QByteArray m_at;
-    bool m_mounted = false;
-};
+using TestHelpers::SizeLimit;
+using TestHelpers::SmallFileSystem;
+using TestHelpers::Watchdog;
 
 // A named pipe with a writer waiting for a reader on it, which only an
 // open of the pipe lets go.
