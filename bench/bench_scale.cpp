@@ -503,9 +503,14 @@ void ScaleBench::runOnce(int run, const QStringList &only)
             headers->setChecked(withHeaders);
             const QString name =
                     withHeaders ? u"Build Output, grouped, headers"_s : u"Build Output, grouped"_s;
-            Figure &f = figure(name, u"cat"_s);
-            Figure &durable = figure(name + u" (durable floor)"_s, u"cat+sync+mv"_s);
-            Figure &least = figure(name + u" (in-process floor)"_s, u"C loop"_s);
+            // All three made before any is held: a figure added later would
+            // move the list's elements.
+            figure(name, u"cat"_s);
+            figure(name + u" (durable floor)"_s, u"cat+sync+mv"_s);
+            figure(name + u" (in-process floor)"_s, u"C loop"_s);
+            Figure &f = figure(name);
+            Figure &durable = figure(name + u" (durable floor)"_s);
+            Figure &least = figure(name + u" (in-process floor)"_s);
             if (run % 2 == 1) {
                 f.floor.append(cat(false));
                 durable.floor.append(cat(true));
