@@ -114,8 +114,8 @@ struct InputFile::Handle
     bool lean = false;
     // A file is read no further than the size it had when it was opened,
     // so that no file that grows as it is read (the output itself, under
-    // a name no check could tell) keeps a build going; -1 for a file whose
-    // size says nothing, at UnsizedBound.
+    // a name no check could tell) keeps a build going; a file whose size
+    // says nothing (unsized) at UnsizedBound.
     qint64 bound = 0;
     bool unsized = false;
     qint64 position = 0;
@@ -167,8 +167,9 @@ int InputFile::Handle::openInOneCall(int folder, const char *leaf, struct stat *
             openInput(folder, leaf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0)
         return -1;
-    if (::fstat(opened, st) != 0 || !S_ISREG(st->st_mode)) {
-        const int saved = S_ISREG(st->st_mode) ? errno : 0;
+    const bool looked = ::fstat(opened, st) == 0;
+    if (!looked || !S_ISREG(st->st_mode)) {
+        const int saved = looked ? 0 : errno;
         ::close(opened);
         errno = saved;
         return -1;
