@@ -216,6 +216,69 @@ bool runCat(const QList<QByteArray> &paths, const QString &target, const QString
             && QProcess::execute(u"mv"_s, { u"-f"_s, target, output }) == 0;
 }
 
+// The least this process could do for the same job: each folder opened
+// once, each file opened in one call and looked at by its descriptor, read
+// and closed, the records gathered and written in 1 MiB blocks.
+bool inProcessFloor(const QList<QByteArray> &paths, const QString &output, bool headers)
+{
+    const int out = ::open(QFile::encodeName(output).constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
+        return false;
+    constexpr qsizetype Block = 1024 * 1024;
+    QByteArray pending;
+    pending.reserve(2 * Block);
+    QByteArray folderName;
+    int folder = -1;
+    std::vector<char> buffer(64 * 1024);
+    bool ok = true;
+    const auto flush = [&] {
+        ok = ok && ::write(out, pending.constData(), size_t(pending.size())) == pending.size();
+        pending.resize(0);
+    };
+    for (const QByteArray &path : paths) {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArrayView parent = QByteArrayView(path).first(std::max<qsizetype>(slash, 1));
+        if (folder < 0 || parent != folderName) {
+            if (folder >= 0)
+                ::close(folder);
+            folderName = parent.toByteArray();
+            folder = ::open(folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (headers)
+            pending.append(path).append("\n\n");
+        const int fd = ::openat(folder, path.constData() + slash + 1,
+                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st = {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            qint64 total = 0;
+            char last = 0;
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+                if (n <= 0)
+                    break;
+                pending.append(buffer.data(), n);
+                last = buffer[size_t(n) - 1];
+                total += n;
+                if (size_t(n) < buffer.size() && total == st.st_size)
+                    break;
+            }
+            if (total == 0 || (last != '\n' && last != '\r'))
+                pending.append('\n');
+        }
+        if (fd >= 0)
+            ::close(fd);
+        pending.append('\n');
+        if (pending.size() >= Block)
+            flush();
+    }
+    flush();
+    if (folder >= 0)
+        ::close(folder);
+    ::close(out);
+    return ok;
+}
+
 qint64 residentKiB()
 {
     ::malloc_trim(0);
@@ -428,26 +491,44 @@ void ScaleBench::runOnce(int run, const QStringList &only)
                     qWarning("cat failed");
             });
         };
+        const QString floorOut = m_work + u"/floor.txt"_s;
+        const auto loop = [&](bool withHeaders) {
+            ::sync();
+            return seconds([&] {
+                if (!inProcessFloor(encoded, floorOut, withHeaders))
+                    qWarning("the in-process floor failed");
+            });
+        };
         for (const bool withHeaders : { false, true }) {
             headers->setChecked(withHeaders);
             const QString name =
                     withHeaders ? u"Build Output, grouped, headers"_s : u"Build Output, grouped"_s;
-            Figure &f = figure(name, u"cat"_s);
-            Figure &durable = figure(name + u" (durable floor)"_s, u"cat+sync+mv"_s);
+            // All three made before any is held: a figure added later would
+            // move the list's elements.
+            figure(name, u"cat"_s);
+            figure(name + u" (durable floor)"_s, u"cat+sync+mv"_s);
+            figure(name + u" (in-process floor)"_s, u"C loop"_s);
+            Figure &f = figure(name);
+            Figure &durable = figure(name + u" (durable floor)"_s);
+            Figure &least = figure(name + u" (in-process floor)"_s);
             if (run % 2 == 1) {
                 f.floor.append(cat(false));
                 durable.floor.append(cat(true));
+                least.floor.append(loop(withHeaders));
             }
             const double t = build();
             f.tessaro.append(t);
             durable.tessaro.append(t);
+            least.tessaro.append(t);
             if (run % 2 == 0) {
                 f.floor.append(cat(false));
                 durable.floor.append(cat(true));
+                least.floor.append(loop(withHeaders));
             }
         }
         QFile::remove(output);
         QFile::remove(catOut);
+        QFile::remove(floorOut);
         headers->setChecked(false);
     }
 
@@ -666,6 +747,30 @@ void ScaleBench::print() const
     }
 }
 
+// One grouped build of the paths with the window shown, and nothing else:
+// run under strace at two sizes, the difference is what one input costs.
+int buildOnce(const QStringList &paths, const QString &work)
+{
+    MainWindow window;
+    window.findChild<QLineEdit *>(u"outDirEdit"_s)->setText(work);
+    window.findChild<QCheckBox *>(u"groupByFolderCheck"_s)->setChecked(true);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qWarning("the window was not exposed");
+    addFilesToList(window.findChild<FileListWidget *>(u"fileList"_s), paths);
+    waitIdle();
+    QList<ModalAnswerer::Seen> seen;
+    {
+        ModalAnswerer answerer;
+        answerer.setInterval(1);
+        TestHelpers::invoke(&window, "onBuild");
+        seen = answerer.seen();
+    }
+    waitIdle();
+    QFile::remove(work + u"/output.txt"_s);
+    return !seen.isEmpty() && seen.first().title == u"Done"_s ? 0 : 1;
+}
+
 // Builds in a row in one window, every other one good and the rest each of
 // the failures in turn; every box is answered as a user would.
 int soak(const QString &work, int builds)
@@ -804,12 +909,15 @@ int main(int argc, char *argv[])
             u"three selections), paste (the paths into the JSON "
             u"dialog), typing (a key into the JSON field holding 300 000 lines)."_s,
             u"list"_s, u"build,memory"_s);
+    const QCommandLineOption onceOption(u"build-once"_s,
+                                        u"Instead of timing, add the N paths and build once "
+                                        u"(to count system calls from outside)."_s);
     const QCommandLineOption soakOption(u"soak"_s,
                                         u"Instead of timing, run this many builds in a row "
                                         u"and print descriptors and memory every 100."_s,
                                         u"builds"_s);
-    parser.addOptions(
-            { dirOption, filesOption, perFolderOption, runsOption, onlyOption, soakOption });
+    parser.addOptions({ dirOption, filesOption, perFolderOption, runsOption, onlyOption, onceOption,
+                        soakOption });
     parser.process(app);
     if (!parser.isSet(dirOption)) {
         std::fprintf(stderr, "--dir is needed: where to make the files\n");
@@ -828,6 +936,8 @@ int main(int argc, char *argv[])
     const QStringList paths =
             makeFiles(root, count, std::max(1, parser.value(perFolderOption).toInt()));
     std::fprintf(stderr, "%d files ready in %.1f s\n", count, double(made.elapsed()) / 1000);
+    if (parser.isSet(onceOption))
+        return buildOnce(paths, work);
 
     ScaleBench bench(paths, work);
     bench.run(std::max(1, parser.value(runsOption).toInt()), parser.value(onlyOption).split(u','));

@@ -606,7 +606,10 @@ void tst_Build::writeFailureKeepsEarlierOutput()
     QVERIFY(std::signal(SIGXFSZ, oldHandler) == (signalIgnored ? SIG_IGN : SIG_DFL));
 
     QCOMPARE(built.outcome, OutputBuild::Outcome::WriteFailed);
-    QCOMPARE(built.error, QString::fromLocal8Bit(strerror(EFBIG)));
+    // The message names the file that could not be written.
+    QCOMPARE(built.error,
+             path(u"out/output.txt"_s) + u" could not be written: "_s
+                     + QString::fromLocal8Bit(strerror(EFBIG)));
     QCOMPARE(readFile(path(u"out/output.txt"_s)), earlier);
     QCOMPARE(TestHelpers::filesIn(path(u"out"_s)), QStringList { u"output.txt"_s });
 }
@@ -913,10 +916,16 @@ void tst_Build::changedAfterListing()
 
 #ifdef Q_OS_UNIX
 // A writer waiting for a reader on a named pipe that took a listed file's
-// place must go on waiting: the build does not open the pipe at all.
+// place, in a folder another user may write to, must go on waiting: the
+// build does not open the pipe at all. (In a folder only this user can
+// change, the pipe would be the user's own, and is opened without waiting.)
 void tst_Build::pipeWithWaitingWriterNeverOpened()
 {
     const QString x = writeFiles({ { u"x"_s, "x\n" } }).first();
+    QVERIFY(QFile::setPermissions(QFileInfo(x).path(),
+                                  QFileDevice::ReadOther | QFileDevice::WriteOther
+                                          | QFileDevice::ExeOther | QFileDevice::ReadOwner
+                                          | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(QFile::remove(x));
     const QByteArray name = QFile::encodeName(x);
     QCOMPARE(::mkfifo(name.constData(), 0600), 0);

@@ -321,7 +321,9 @@ void tst_BuildWindow::writeFailurePutsBarBack()
 
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().title, u"Write failed"_s);
-    QCOMPARE(seen.first().text, QString::fromLocal8Bit(strerror(EFBIG)));
+    QCOMPARE(seen.first().text,
+             path(u"out/output.txt"_s) + u" could not be written: "_s
+                     + QString::fromLocal8Bit(strerror(EFBIG)));
     QCOMPARE(member<QLabel>("statusLabel")->text(), QString());
     QVERIFY2(maxima.contains(1), "the bar was never set for the build");
     QCOMPARE(progress->minimum(), 0);

@@ -112,6 +112,11 @@ const Message spanishCatalogue[] = {
       "Se pidió al programa que terminara, así que se canceló la generación." },
     { "The system ran out of resources while reading %1: %2",
       "El sistema se quedó sin recursos al leer %1: %2" },
+    { "Only the first %1 MiB were read: the system gives this file no size of its own, so it "
+      "may have no end",
+      "Solo se leyeron los primeros %1 MiB: el sistema no da a este archivo un tamaño propio, así "
+      "que puede no tener fin" },
+    { "%1 could not be written: %2", "No se pudo escribir %1: %2" },
     { "%1 is not a folder on a drive or a network share: the system reads it as a device, or as "
       "a volume that has no drive letter or folder.",
       "%1 no es una carpeta de una unidad ni de un recurso compartido de red: el sistema lo lee "

@@ -11,6 +11,7 @@
 #include "inputfile.h"
 #ifdef Q_OS_LINUX
 #include "fileidentity.h"
+#include "linuxtestguards.h"
 #include "ordinaryuser_linux.h"
 #include "syscallshim.h"
 #endif
@@ -114,56 +115,9 @@ bool runAs(bool ordinaryUser, OutputBuild &build, OutputBuild::Outcome *outcome)
     return true;
 }
 
-// A build that writes more than this has read its own output.
-class SizeLimit
-{
-public:
-    explicit SizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~SizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved {};
-};
-
-// A build that hangs ends the test program instead of the CI run.
-class Watchdog
-{
-public:
-    explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
-    ~Watchdog() { ::alarm(0); }
-};
-
-// A file system of its own, as small as asked, mounted where asked for as
-// long as this lives; mounted() is false where no mount is allowed.
-class SmallFileSystem
-{
-public:
-    SmallFileSystem(const QString &at, qint64 bytes)
-        : m_at(QFile::encodeName(at))
-    {
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0777";
-        m_mounted = QDir().mkpath(at)
-                && ::mount("tmpfs", m_at.constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(m_at.constData(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem &) = delete;
-    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
-    bool mounted() const { return m_mounted; }
-
-private:
-    QByteArray m_at;
-    bool m_mounted = false;
-};
+using TestHelpers::SizeLimit;
+using TestHelpers::SmallFileSystem;
+using TestHelpers::Watchdog;
 
 // The temporary folder the build sees, for as long as this lives.
 class TemporaryFolder
@@ -519,7 +473,8 @@ void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
     if (copied)
-        QCOMPARE(build.errorString(), qt_error_string(EFBIG));
+        QCOMPARE(build.errorString(),
+                 build.outputPath() + u" could not be written: "_s + qt_error_string(EFBIG));
     else
         QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
                  qPrintable(build.errorString()));

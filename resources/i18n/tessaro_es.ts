@@ -202,6 +202,14 @@
         <translation>El sistema se quedó sin recursos al leer %1: %2</translation>
     </message>
     <message>
+        <source>Only the first %1 MiB were read: the system gives this file no size of its own, so it may have no end</source>
+        <translation>Solo se leyeron los primeros %1 MiB: el sistema no da a este archivo un tamaño propio, así que puede no tener fin</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>No se pudo escribir %1: %2</translation>
+    </message>
+    <message>
         <source>File browser</source>
         <translation>Explorador de archivos</translation>
     </message>

@@ -20,7 +20,13 @@
 // its own left). Unix: when the last one ends, the stop is raised again
 // with the program's own disposition, so the program ends as the stop
 // asked, with its usual status; a stop the program ignores or handles
-// itself is left alone, and the handler does nothing but set a flag.
+// itself is left alone. The stop cuts short a system call that waits
+// (the handler restarts none), and the read that was cut looks at it.
+// Where the kernel will not let a caught signal end a wait (a network or
+// FUSE file system whose server is gone), or a second stop comes, the
+// program ends after two seconds, or at once, as the stop's own default
+// would end it: while inputs are read the earlier output is not touched
+// (a new file is written), so it survives as it survives any other end.
 // Windows: the system asks on a thread of its own (the console's handler,
 // a hidden window that hears the session end), which waits until the
 // build has ended, as long as the system gives it, before the program is
@@ -48,6 +54,8 @@ private:
     static constexpr int Count = 4;
     struct sigaction m_saved[Count] = {};
     bool m_held[Count] = {};
+    struct Watch;
+    std::unique_ptr<Watch> m_watch;
 #else
     struct Session;
     std::unique_ptr<Session> m_session;

@@ -24,3 +24,11 @@ QString InputFile::notRegularFile()
 {
     return QCoreApplication::translate("MainWindow", "Not a regular file");
 }
+
+QString InputFile::boundReached()
+{
+    return QCoreApplication::translate("MainWindow",
+                                       "Only the first %1 MiB were read: the system gives this "
+                                       "file no size of its own, so it may have no end")
+            .arg(UnsizedBound / (Q_INT64_C(1024) * 1024));
+}

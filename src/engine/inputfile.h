@@ -18,14 +18,19 @@ struct stat;
 // platform its own way (inputfile_unix.cpp, inputfile_win.cpp). Only a
 // regular file is ever opened: a path that has turned into a named pipe or a
 // device since it was listed, even in the moment between looking at it and
-// opening it, is refused without being opened. On Linux the file is first
+// opening it, is refused without being opened. On Unix the folder of the
+// last path stays open, so a run of paths in one folder has it looked up
+// once. Where only this user and root can change the folder's names
+// (TrustedFolders), the file is opened in one call that neither waits nor
+// acts on what it finds (no link followed at the end, no terminal taken),
+// and the open descriptor decides; elsewhere (Linux) the file is first
 // taken by a descriptor that can only name it, checked, and then opened
-// through that descriptor; the folder of the last path stays open, so a run
-// of paths in one folder has it looked up once. Reading ends at the size
-// the file had when it was opened, or earlier at the system's end-of-file
-// (where the size says nothing, as in /proc, at that end alone). Each open
-// file's identity (device and inode; volume and file index on Windows) is
-// known, so the output can be recognised among the inputs.
+// through that descriptor. Reading ends at the size the file had when it
+// was opened, or earlier at the system's end-of-file, and for a file of the
+// kernel's own (/proc, /sys), which tells no size of its own, at
+// UnsizedBound. A stop (BuildStops) cuts a waiting read short. Each open file's identity (device
+// and inode; volume and file index on Windows) is known, so the output can
+// be recognised among the inputs.
 class InputFile
 {
 public:
@@ -46,6 +51,13 @@ public:
 
     // As the open handle saw the file.
     qint64 size() const { return m_size; }
+    // False for a file whose size says nothing of its length (the kernel's
+    // own files): read to UnsizedBound at most.
+    bool tellsItsSize() const { return m_tellsSize; }
+    // The last read ended at UnsizedBound with more of the file left.
+    bool stoppedAtBound() const { return m_stoppedAtBound; }
+    static QString boundReached();
+    static constexpr qint64 UnsizedBound = Q_INT64_C(64) * 1024 * 1024;
     bool isFile(quint64 device, quint64 inode) const
     {
         return m_identified && device == m_device && inode == m_inode;
@@ -68,6 +80,8 @@ private:
     quint64 m_inode = 0;
     bool m_identified = false;
     bool m_machineFault = false;
+    bool m_tellsSize = true;
+    bool m_stoppedAtBound = false;
     QString m_error;
 };
 

@@ -5,12 +5,16 @@
 // Opening and reading inputs on Unix, relative to their folder.
 #include "inputfile.h"
 
+#include "buildstops.h"
 #include "filenames.h"
+#include "trustedfolders.h"
 #include "unixcalls_p.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef Q_OS_LINUX
 #include <sys/vfs.h>
+#endif
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -20,12 +24,32 @@
 namespace {
 
 using UnixCalls::closeAndForget;
-using UnixCalls::openRetrying;
 
-// A file of the kernel's own (/proc, /sys and their kind) tells a size of
-// nothing and is as long as what it says when read.
+// A folder is held by a descriptor that can only name it, where there is one.
+#ifdef O_PATH
+constexpr int FolderFlags = O_PATH;
+#else
+constexpr int FolderFlags = O_RDONLY;
+#endif
+
+// openat() again where a signal cut it short, unless it was a stop.
+int openInput(int folder, const char *name, int flags)
+{
+    int fd = -1;
+    do {
+        fd = ::openat(folder, name, flags);
+    } while (fd < 0 && errno == EINTR && !BuildStops::requested());
+    return fd;
+}
+
+// A file of the kernel's own (/proc, /sys and their kind) tells a size that
+// says nothing (none at all, or the size of an address space) and is as
+// long as what it says when read. Other files are not asked.
 bool sizeSaysNothing(int fd, const struct stat &st)
 {
+#ifdef Q_OS_LINUX
+    if (st.st_size != 0 && st.st_size <= InputFile::UnsizedBound)
+        return false;
     constexpr decltype(statfs::f_type) Kinds[] = {
         0x9fa0, // proc
         0x62656572, // sysfs
@@ -38,8 +62,13 @@ bool sizeSaysNothing(int fd, const struct stat &st)
         0xde5e81e4, // efivarfs
     };
     struct statfs fs = {};
-    return st.st_size == 0 && ::fstatfs(fd, &fs) == 0
+    return ::fstatfs(fd, &fs) == 0
             && std::find(std::begin(Kinds), std::end(Kinds), fs.f_type) != std::end(Kinds);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(st);
+    return false;
+#endif
 }
 
 } // namespace
@@ -57,9 +86,11 @@ struct InputFile::Handle
     }
 
     void closeFile();
+    bool hasMore() const;
 
     bool enterFolder(const QByteArray &name, int *folder, const char **leaf);
     int openRegular(int folder, const char *leaf, struct stat *st);
+    int openInOneCall(int folder, const char *leaf, struct stat *st);
     int openLooked(int folder, const char *leaf, struct stat *st);
     void becomeLean();
     int openChecked(int folder, const char *leaf, const struct stat &looked);
@@ -71,6 +102,9 @@ struct InputFile::Handle
     // The folder of the last path, kept open for the paths after it.
     QByteArray folderName;
     int folderFd = -1;
+    // Only this user and root can change the names in that folder.
+    bool folderTrusted = false;
+    TrustedFolders trust;
     // /proc/self/fd, through which a descriptor that only names a file is
     // opened for reading; -1 where it is missing.
     int reopenFd = -1;
@@ -80,10 +114,14 @@ struct InputFile::Handle
     bool lean = false;
     // A file is read no further than the size it had when it was opened,
     // so that no file that grows as it is read (the output itself, under
-    // a name no check could tell) keeps a build going; -1 for a file whose
-    // size says nothing.
-    qint64 bound = -1;
+    // a name no check could tell) keeps a build going; a file whose size
+    // says nothing (unsized) at UnsizedBound.
+    qint64 bound = 0;
+    bool unsized = false;
     qint64 position = 0;
+    // Opened without waiting, which a few file systems heed for regular
+    // files too; undone only where a read says so.
+    bool nonBlocking = false;
 };
 
 void InputFile::Handle::becomeLean()
@@ -112,9 +150,32 @@ bool InputFile::Handle::enterFolder(const QByteArray &name, int *folder, const c
     }
     closeAndForget(folderFd);
     folderName = parent.toByteArray();
-    folderFd = openRetrying(AT_FDCWD, folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folderFd = openInput(AT_FDCWD, folderName.constData(), FolderFlags | O_DIRECTORY | O_CLOEXEC);
     *folder = folderFd;
+    folderTrusted = folderFd >= 0 && trust.onlyOursToChange(folderName, folderFd);
     return folderFd >= 0;
+}
+
+// Nobody but this user and root can put a pipe, a link or a device in the
+// file's place: the file is opened at once, and the open descriptor tells
+// what it is. Opening neither waits for a pipe's writer nor makes a
+// terminal the program's own; a link at the end is left to the careful
+// open, since where it leads is another folder's.
+int InputFile::Handle::openInOneCall(int folder, const char *leaf, struct stat *st)
+{
+    const int opened =
+            openInput(folder, leaf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0)
+        return -1;
+    const bool looked = ::fstat(opened, st) == 0;
+    if (!looked || !S_ISREG(st->st_mode)) {
+        const int saved = looked ? 0 : errno;
+        ::close(opened);
+        errno = saved;
+        return -1;
+    }
+    nonBlocking = true;
+    return opened;
 }
 
 #ifdef O_PATH
@@ -126,13 +187,18 @@ int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st
 {
     if (lean)
         return openLooked(folder, leaf, st);
+    if (folderTrusted && folder == folderFd) {
+        const int opened = openInOneCall(folder, leaf, st);
+        if (opened >= 0 || errno != ELOOP)
+            return opened;
+    }
     // Opened first, so that the file's two descriptors come next to each
     // other.
     if (!reopenTried) {
         reopenTried = true;
-        reopenFd = openRetrying(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        reopenFd = openInput(AT_FDCWD, "/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
-    int named = openRetrying(folder, leaf, O_PATH | O_CLOEXEC);
+    int named = openInput(folder, leaf, O_PATH | O_CLOEXEC);
     if (named < 0)
         return -1;
     if (::fstat(named, st) != 0) {
@@ -150,7 +216,7 @@ int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st
     if (reopenFd >= 0) {
         char number[16] = {};
         std::to_chars(number, number + sizeof number - 1, named);
-        opened = openRetrying(reopenFd, number, O_RDONLY | O_CLOEXEC);
+        opened = openInput(reopenFd, number, O_RDONLY | O_CLOEXEC);
     } else {
         opened = openChecked(folder, leaf, *st);
     }
@@ -165,6 +231,11 @@ int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st
 #else
 int InputFile::Handle::openRegular(int folder, const char *leaf, struct stat *st)
 {
+    if (folderTrusted && folder == folderFd) {
+        const int opened = openInOneCall(folder, leaf, st);
+        if (opened >= 0 || errno != ELOOP)
+            return opened;
+    }
     return openLooked(folder, leaf, st);
 }
 #endif
@@ -186,7 +257,7 @@ int InputFile::Handle::openLooked(int folder, const char *leaf, struct stat *st)
 // opened then (and closed at once) but never read.
 int InputFile::Handle::openChecked(int folder, const char *leaf, const struct stat &looked)
 {
-    int opened = openRetrying(folder, leaf, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int opened = openInput(folder, leaf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0)
         return -1;
     struct stat st = {};
@@ -199,6 +270,19 @@ int InputFile::Handle::openChecked(int folder, const char *leaf, const struct st
     // Reads from a regular file must block where the system heeds the flag.
     ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
     return opened;
+}
+
+// A read past the bound tells whether the file went on; the file is read
+// no further. Eight bytes, since some of the kernel's files (pagemap) are
+// read only in whole entries.
+bool InputFile::Handle::hasMore() const
+{
+    char probe[8] = {};
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, probe, sizeof probe);
+    } while (n < 0 && errno == EINTR && !BuildStops::requested());
+    return n > 0;
 }
 
 void InputFile::Handle::closeFile()
@@ -238,10 +322,15 @@ bool InputFile::open(const QString &path)
     }
     if (m_handle->fd < 0) {
         m_machineFault = isMachineFault(errno);
+        if (errno == EINTR && BuildStops::requested())
+            return fail(BuildStops::stopped());
         return fail(errno == 0 ? notRegularFile() : qt_error_string(errno));
     }
     m_size = st.st_size;
-    m_handle->bound = sizeSaysNothing(m_handle->fd, st) ? -1 : qint64(st.st_size);
+    m_handle->unsized = sizeSaysNothing(m_handle->fd, st);
+    m_tellsSize = !m_handle->unsized;
+    m_stoppedAtBound = false;
+    m_handle->bound = m_handle->unsized ? UnsizedBound : qint64(st.st_size);
     m_handle->position = 0;
     m_device = quint64(st.st_dev);
     m_inode = quint64(st.st_ino);
@@ -262,27 +351,41 @@ bool InputFile::openName(const QByteArray &name, struct stat *st)
 void InputFile::close()
 {
     m_handle->closeFile();
+    m_handle->nonBlocking = false;
     m_identified = false;
     m_size = 0;
 }
 
 qint64 InputFile::read(char *data, qint64 maxSize)
 {
-    if (m_handle->bound >= 0)
-        maxSize = qMin(maxSize, m_handle->bound - m_handle->position);
-    if (maxSize <= 0)
+    Handle &h = *m_handle;
+    maxSize = qMin(maxSize, h.bound - h.position);
+    if (maxSize <= 0) {
+        if (h.unsized)
+            m_stoppedAtBound = h.hasMore();
         return 0;
-    ssize_t n = 0;
-    do {
-        n = ::read(m_handle->fd, data, size_t(maxSize));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        m_machineFault = isMachineFault(errno);
-        m_error = qt_error_string(errno);
-    } else {
-        m_handle->position += n;
     }
-    return n;
+    for (;;) {
+        const ssize_t n = ::read(h.fd, data, size_t(maxSize));
+        if (n >= 0) {
+            h.position += n;
+            return n;
+        }
+        if (errno == EAGAIN && h.nonBlocking) {
+            h.nonBlocking = false;
+            ::fcntl(h.fd, F_SETFL, ::fcntl(h.fd, F_GETFL) & ~O_NONBLOCK);
+            continue;
+        }
+        if (errno != EINTR)
+            break;
+        if (BuildStops::requested()) {
+            m_error = BuildStops::stopped();
+            return -1;
+        }
+    }
+    m_machineFault = isMachineFault(errno);
+    m_error = qt_error_string(errno);
+    return -1;
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it moves the read position

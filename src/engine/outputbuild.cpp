@@ -50,6 +50,14 @@ bool outputListedAsIs(const QString &folder, const QString &name, const QStringL
     return paths.contains(absolute, FileNames::caseSensitivity());
 }
 
+// A failure of the output names it: the message of a full disk alone would
+// not say which file filled it.
+QString outputNotWritten(const QString &output, const QString &reason)
+{
+    return QCoreApplication::translate("MainWindow", "%1 could not be written: %2")
+            .arg(output, reason);
+}
+
 } // namespace
 
 OutputBuild::OutputBuild(QStringList paths, Options options)
@@ -188,7 +196,9 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
             }
         }
         written = written && !BuildStops::requested() && writer.finish();
-        error = BuildStops::requested() ? BuildStops::stopped() : writer.errorString();
+        error = BuildStops::requested() ? BuildStops::stopped()
+                : writer.outputFailed() ? outputNotWritten(m_outputPath, writer.errorString())
+                                        : writer.errorString();
     } catch (const std::bad_alloc &) {
         written = false;
         error = qt_error_string(ENOMEM);
@@ -234,12 +244,17 @@ void OutputBuild::sortByFolderThenName(QStringList &paths)
             keyed.append({ split.at(split.size() - 2), split.last(), i });
         }
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+    const auto before = [](const Keyed &a, const Keyed &b) {
         const int folder = FileNames::compareIgnoringCase(a.folder, b.folder);
         if (folder != 0)
             return folder < 0;
         return FileNames::compareIgnoringCase(a.name, b.name) < 0;
-    });
+    };
+    // A list added folder by folder is in order already: one pass tells,
+    // where sorting would compare each path some seventeen times.
+    if (std::is_sorted(keyed.cbegin(), keyed.cend(), before))
+        return;
+    std::sort(keyed.begin(), keyed.end(), before);
     QStringList sorted;
     sorted.reserve(paths.size());
     for (const Keyed &key : std::as_const(keyed))

@@ -152,6 +152,7 @@ bool OutputWriter::flush()
 bool OutputWriter::failed()
 {
     m_error = m_output->errorString();
+    m_outputFailed = true;
     return false;
 }
 
@@ -182,6 +183,10 @@ bool OutputWriter::copyByChunks(InputFile &input, Copy &copy)
         // open file had, has met the end: asking again would only hear so.
         if (n < ChunkSize && copy.bytes == input.size())
             break;
+    }
+    if (!copy.readFailed && input.stoppedAtBound()) {
+        copy.readFailed = true;
+        copy.readError = InputFile::boundReached();
     }
     return true;
 }

@@ -48,6 +48,8 @@ public:
     bool finish();
 
     QString errorString() const { return m_error; }
+    // The last failure was the output's own (a full disk, a size limit).
+    bool outputFailed() const { return m_outputFailed; }
 
     static constexpr qint64 ChunkSize = Q_INT64_C(1024) * 1024;
 
@@ -77,6 +79,7 @@ private:
     quint64 m_refusedInode = 0;
     bool m_hasRefused = false;
     bool m_refused = false;
+    bool m_outputFailed = false;
 };
 
 #endif // OUTPUTWRITER_H

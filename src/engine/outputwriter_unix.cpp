@@ -42,7 +42,7 @@ bool OutputWriter::copyInKernel(InputFile &input, Copy &copy)
     // Below this size the system calls cost more than the copy through our
     // own buffer.
     constexpr qint64 KernelCopyThreshold = Q_INT64_C(256) * 1024;
-    if (input.size() < KernelCopyThreshold)
+    if (input.size() < KernelCopyThreshold || !input.tellsItsSize())
         return true;
     // The line-ending decision needs the last byte the kernel wrote, which
     // only the output can tell: the input may have been cut or rewritten

@@ -29,6 +29,9 @@ struct State
     int failure = 0;
     std::atomic<bool> watching { false };
     std::atomic<int> pipes { 0 };
+    std::atomic<int> devices { 0 };
+    bool recording = false;
+    QList<QByteArray> names;
 };
 
 State &state()
@@ -84,7 +87,19 @@ void opened(int fd, int flags)
     const int saved = errno;
     if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
         ++state().pipes;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        ++state().devices;
     errno = saved;
+}
+
+void recorded(const char *path)
+{
+    State &s = state();
+    if (!s.watching || !path)
+        return;
+    const std::lock_guard lock(s.mutex);
+    if (s.recording)
+        s.names.append(QByteArray(path));
 }
 
 void created(int fd, int flags)
@@ -169,6 +184,27 @@ int SyscallShim::pipesOpened()
     return state().pipes;
 }
 
+int SyscallShim::devicesOpened()
+{
+    return state().devices;
+}
+
+void SyscallShim::recordOpens()
+{
+    State &s = state();
+    const std::lock_guard lock(s.mutex);
+    s.recording = true;
+    s.names.clear();
+    s.watching = true;
+}
+
+QList<QByteArray> SyscallShim::openedNames()
+{
+    State &s = state();
+    const std::lock_guard lock(s.mutex);
+    return s.names;
+}
+
 void SyscallShim::reset()
 {
     State &s = state();
@@ -182,6 +218,9 @@ void SyscallShim::reset()
     s.failingLeaf.clear();
     s.failure = 0;
     s.pipes = 0;
+    s.devices = 0;
+    s.recording = false;
+    s.names.clear();
 }
 
 // NOLINTBEGIN: these replace the C library's own functions, by their names
@@ -206,6 +245,7 @@ int open(const char *path, int flags, ...)
         errno = error;
         return -1;
     }
+    recorded(path);
     const int fd = next(path, flags, mode);
     opened(fd, flags);
     created(fd, flags);
@@ -224,6 +264,7 @@ int openat(int folder, const char *path, int flags, ...)
         errno = error;
         return -1;
     }
+    recorded(path);
     const int fd = next(folder, path, flags, mode);
     opened(fd, flags);
     created(fd, flags);

@@ -6,6 +6,7 @@
 #define SYSCALLSHIM_H
 
 #include <QByteArray>
+#include <QList>
 
 #include <functional>
 
@@ -39,6 +40,13 @@ void failOpens(const QByteArray &leaf, int error);
 // How many opens for reading have opened a named pipe since the last
 // reset().
 int pipesOpened();
+
+// How many opens for reading have opened a device since the last reset().
+int devicesOpened();
+
+// From now until reset(), the name handed to every open (of any kind).
+void recordOpens();
+QList<QByteArray> openedNames();
 
 // Forgets every action and count.
 void reset();
