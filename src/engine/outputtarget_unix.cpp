@@ -10,12 +10,14 @@
 #include "filenames.h"
 #include "keptattributes.h"
 #include "outputplace.h"
+#include "outputplan.h"
 #include "outputswap.h"
 #include "bytecopy.h"
 #include "unixcalls_p.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -38,6 +40,14 @@ bool folderRefuses(int error)
     return error == EACCES || error == EPERM;
 }
 
+// The output opened to be written in place, or why it could not be.
+struct InPlaceOpening
+{
+    int fd = -1;
+    bool listed = false; // one of the listed paths is the output
+    QString why;
+};
+
 } // namespace
 
 struct OutputTarget::Platform
@@ -59,8 +69,8 @@ struct OutputTarget::Platform
     bool isAppendOnly() const;
     bool renameRefused() const;
     int openTemporary();
-    int openInPlace(bool exists, const struct stat &looked, const QStringList &listed,
-                    bool *isListed) const;
+    InPlaceOpening openInPlace(bool exists, const struct stat &looked,
+                               const QStringList &listed) const;
     bool keepEarlier();
     bool restoreEarlier();
     bool copyIntoPlace();
@@ -140,56 +150,62 @@ int OutputTarget::Platform::openTemporary()
 // writing only once it is known to be the regular file looked at: a pipe
 // or a device put in its place meanwhile is never opened. It is opened for
 // reading too where it may be, so that its bytes can be kept.
-int OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
-                                        const QStringList &listed, bool *isListed) const
+InPlaceOpening OutputTarget::Platform::openInPlace(bool exists, const struct stat &looked,
+                                                   const QStringList &listed) const
 {
-    if (!exists)
-        return openRetrying(folder(), leaf().constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, defaultMode());
+    InPlaceOpening result;
+    const auto failed = [&result](const QString &why) {
+        closeAndForget(result.fd);
+        result.why = why;
+        return std::move(result);
+    };
+    if (!exists) {
+        result.fd =
+                openRetrying(folder(), leaf().constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, defaultMode());
+        return result.fd >= 0 ? std::move(result) : failed(qt_error_string(errno));
+    }
     int named = openRetrying(folder(), leaf().constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (named < 0)
-        return -1;
-    struct stat st = {};
-    if (::fstat(named, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev
-        || st.st_ino != looked.st_ino) {
-        closeAndForget(named);
-        errno = 0;
-        return -1;
-    }
+        return failed(qt_error_string(errno));
+    const auto isLooked = [&looked](int fd) {
+        struct stat st = {};
+        return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == looked.st_dev
+                && st.st_ino == looked.st_ino;
+    };
+    const auto letGo = qScopeGuard([&named] { closeAndForget(named); });
+    if (!isLooked(named))
+        return failed(notRegularFile());
     // Nothing is opened for writing, let alone cut short, until it is
     // certain that no input is the output: reading what it writes, the
     // build would never end.
+    struct stat st = {};
+    if (::fstat(named, &st) != 0)
+        return failed(qt_error_string(errno));
     if (FileIdentity::anyIsFile(st, FileIdentity::isLayered(named), listed)) {
-        closeAndForget(named);
-        *isListed = true;
-        return -1;
+        result.listed = true;
+        return result;
     }
     const QByteArray proc = procName(named);
-    int opened = openRetrying(AT_FDCWD, proc.constData(), O_RDWR | O_CLOEXEC);
-    if (opened < 0 && (errno == EACCES || errno == EPERM))
-        opened = openRetrying(AT_FDCWD, proc.constData(), O_WRONLY | O_CLOEXEC);
-    if (opened < 0) {
-        // Without /proc, or where its entries are closed to this process's
-        // file accesses: opened without waiting, and kept only if it is
-        // still the file looked at.
-        opened = openRetrying(folder(), leaf().constData(),
-                              O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (opened < 0 && (errno == EACCES || errno == EPERM))
-            opened = openRetrying(folder(), leaf().constData(),
-                                  O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (opened >= 0
-            && (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev
-                || st.st_ino != looked.st_ino)) {
-            closeAndForget(opened);
-            errno = 0;
-        } else if (opened >= 0) {
-            ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
-        }
-    }
-    const int saved = errno;
-    closeAndForget(named);
-    errno = saved;
-    return opened;
+    result.fd = openRetrying(AT_FDCWD, proc.constData(), O_RDWR | O_CLOEXEC);
+    if (result.fd < 0 && (errno == EACCES || errno == EPERM))
+        result.fd = openRetrying(AT_FDCWD, proc.constData(), O_WRONLY | O_CLOEXEC);
+    if (result.fd >= 0)
+        return result;
+    // Without /proc, or where its entries are closed to this process's file
+    // accesses: opened without waiting, and kept only if it is still the
+    // file looked at.
+    result.fd = openRetrying(folder(), leaf().constData(),
+                             O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (result.fd < 0 && (errno == EACCES || errno == EPERM))
+        result.fd = openRetrying(folder(), leaf().constData(),
+                                 O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (result.fd < 0)
+        return failed(qt_error_string(errno));
+    if (!isLooked(result.fd))
+        return failed(notRegularFile());
+    ::fcntl(result.fd, F_SETFL, ::fcntl(result.fd, F_GETFL) & ~O_NONBLOCK);
+    return result;
 }
 
 // Before the output is cut short in place, its bytes are copied aside, to
@@ -243,11 +259,10 @@ bool OutputTarget::Platform::copyIntoPlace()
 {
     if (!temporary.isEmpty() && ::unlinkat(folder(), temporary.constData(), 0) == 0)
         temporary.clear();
-    bool isListed = false;
-    int out = openInPlace(true, looked, {}, &isListed);
+    InPlaceOpening opening = openInPlace(true, looked, {});
+    int out = opening.fd;
     if (out < 0) {
-        if (errno == 0)
-            errno = EBUSY;
+        failure = opening.why;
         return false;
     }
     std::swap(fd, out);
@@ -332,45 +347,54 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     // they are written into it; so does a file whose owner, group or ACL
     // the new one could not be given.
     p.appendOnly = p.isAppendOnly();
-    // In a shared folder, another name of the file may be anybody's: the
-    // name given is replaced, never written through.
-    const bool manyNames = exists && looked.st_nlink > 1;
-    const bool shared = manyNames && p.place.isShared();
-    bool inPlace = p.renameRefused();
-    bool wanted = manyNames && !shared;
-    bool carried = true;
-    if (!inPlace) {
+    OutputPlan::Facts facts;
+    facts.exists = exists;
+    facts.manyNames = exists && looked.st_nlink > 1;
+    facts.sharedFolder = facts.manyNames && p.place.isShared();
+    facts.nameTakesNewFile = !p.renameRefused();
+    QString refusal; // why the folder or the output takes no bytes
+    if (facts.nameTakesNewFile) {
         p.fd = p.openTemporary();
-        if (p.fd < 0 && folderRefuses(errno))
-            inPlace = true;
-        else if (p.fd >= 0 && exists)
-            carried = KeptAttributes::giveTo(p.fd, p.folder(), p.leaf(), looked);
-        wanted = p.fd >= 0 && (wanted || !carried);
+        if (p.fd < 0 && !folderRefuses(errno))
+            return fail(qt_error_string(errno));
+        facts.folderTakesNewFile = p.fd >= 0;
+        if (p.fd < 0)
+            refusal = qt_error_string(errno);
+        if (p.fd >= 0 && exists)
+            facts.carried = KeptAttributes::giveTo(p.fd, p.folder(), p.leaf(), looked);
     }
-    if ((inPlace || wanted) && shared) {
-        p.discard();
-        return fail(OutputPlace::sharedNamesRefused(p.place.path()));
-    }
-    if (inPlace || wanted) {
-        bool isListed = false;
-        const int opened = p.openInPlace(exists, looked, listed, &isListed);
-        if (isListed) {
+    int inPlace = -1;
+    if (OutputPlan::needsInPlace(facts)) {
+        const InPlaceOpening opening = p.openInPlace(exists, looked, listed);
+        if (opening.listed) {
             p.discard();
             return Result::Listed;
         }
-        if (opened >= 0 || inPlace) {
-            p.discard();
-            p.fd = opened;
-            m_inPlace = true;
-        } else if (!carried) {
-            // Not writable in place either: a file of the builder's own
-            // would give the output away, or open it to more people.
-            p.discard();
-            return fail(notCarried());
-        }
+        inPlace = opening.fd;
+        facts.writableInPlace = inPlace >= 0;
+        if (inPlace < 0)
+            refusal = opening.why;
     }
-    if (p.fd < 0)
-        return fail(errno == 0 ? notRegularFile() : qt_error_string(errno));
+    const OutputPlan::Plan plan = OutputPlan::decide(facts);
+    if (plan.way != OutputPlan::Way::Replace)
+        p.discard();
+    switch (plan.reason) {
+    case OutputPlan::Reason::SharedNames:
+        closeAndForget(inPlace);
+        return fail(OutputPlace::sharedNamesRefused(p.place.path()));
+    case OutputPlan::Reason::NotCarried:
+        return fail(notCarried());
+    case OutputPlan::Reason::NoNewFile:
+        return fail(refusal);
+    case OutputPlan::Reason::None:
+        break;
+    }
+    if (plan.way == OutputPlan::Way::InPlace) {
+        p.fd = inPlace;
+        m_inPlace = true;
+    } else {
+        closeAndForget(inPlace);
+    }
     if (!p.file.open(p.fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                      QFileDevice::DontCloseHandle))
         return fail(p.file.errorString());
