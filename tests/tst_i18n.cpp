@@ -92,6 +92,14 @@ const Message spanishCatalogue[] = {
       "%1 es un enlace a un archivo que un programa tiene abierto, así que no se sigue." },
     { "The output was written in place, and its earlier bytes are kept in %1.",
       "La salida se escribió en su lugar, y sus bytes anteriores se conservan en %1." },
+    { "Another build is writing the output at this moment, so it was left as that "
+      "build leaves it. Build again once that build has ended.",
+      "Otra compilación está escribiendo la salida en este momento, así que se dejó "
+      "como la deje esa compilación. Vuelva a compilar cuando esa compilación haya "
+      "terminado." },
+    { "%1 is not a folder of this user's own, so nothing is kept there.",
+      "%1 no es una carpeta propia de este usuario, así que no se guarda nada en "
+      "ella." },
     { "The earlier output could not be copied aside before it is written over (%1), so it was "
       "left as it was.",
       "No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó "

@@ -325,6 +325,10 @@ void tst_OutputTarget::init()
     QVERIFY(QDir().mkpath(at(u"real/sub"_s)));
     QVERIFY(link(u"real/sub"_s, at(u"out"_s)));
     QVERIFY(link(u"real/sub"_s, at(u"link"_s)));
+    // The user's own folder, for whichever user the case builds as first.
+    QVERIFY(QDir().mkpath(at(u"state"_s)));
+    QVERIFY(QFile::setPermissions(at(u"state"_s), Everything));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(at(u"state"_s)));
 #endif
     QVERIFY(writeFile(at(u"in.txt"_s), "new\n"));
 }
@@ -335,6 +339,7 @@ void tst_OutputTarget::cleanup()
     for (const QString &folder : std::as_const(m_locked))
         QFile::setPermissions(folder, Everything);
     QFile::setPermissions(m_dir->path(), Everything);
+    qunsetenv("XDG_STATE_HOME");
 #endif
     m_locked.clear();
 #ifdef Q_OS_WIN
@@ -508,24 +513,24 @@ void tst_OutputTarget::inPlaceFollowsTheSameLinks()
 void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput_data()
 {
     QTest::addColumn<int>("earlierSize");
-    QTest::addColumn<bool>("copied");
+    QTest::addColumn<int>("newSize");
 
-    QTest::newRow("copied aside and put back") << 11 << true;
+    // The new bytes wait in a file of their own, which the limit stops.
+    QTest::newRow("new bytes past the limit") << 11 << 256 * 1024;
     // Past the size limit, not even the copy can be made: nothing is cut.
-    QTest::newRow("too big to copy aside") << 128 * 1024 << false;
+    QTest::newRow("too big to copy aside") << 128 * 1024 << 11;
 }
 
-// Written in place, a failed build puts the earlier output back from the
-// copy made before it was cut short; where no copy could be made, the
-// output is not cut short at all.
+// Written in place, a build that fails before every input is read, or
+// cannot copy the earlier bytes aside, leaves the output as it was.
 void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
 {
     QFETCH(int, earlierSize);
-    QFETCH(bool, copied);
+    QFETCH(int, newSize);
 
     const QByteArray earlier(earlierSize, 'o');
     QVERIFY(writeFile(at(u"real/sub/o.txt"_s), earlier));
-    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(256 * 1024, 'b')));
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(newSize, 'b')));
     QVERIFY(QFile::setPermissions(at(u"real/sub/o.txt"_s), Everything));
     lockFolder(at(u"real/sub"_s));
 
@@ -541,7 +546,7 @@ void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
     }
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
-    if (copied)
+    if (newSize > earlierSize)
         QCOMPARE(build.errorString(), qt_error_string(EFBIG));
     else
         QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
@@ -1153,8 +1158,6 @@ void tst_OutputTarget::earlierOutputSurvivesAStop()
             SyscallShim::failOpens(".", EOPNOTSUPP);
         if (when == u"file made"_s)
             SyscallShim::afterCreate([stop](int) { stop(); });
-        else if (when == u"kernel copy"_s && how == u"in place"_s)
-            SyscallShim::afterKernelCopy(stop, "o.txt");
         else if (when == u"kernel copy"_s)
             SyscallShim::afterKernelCopy(stop);
         OutputBuild build({ at(u"in.txt"_s), at(u"big.txt"_s) },
@@ -1172,8 +1175,8 @@ void tst_OutputTarget::earlierOutputSurvivesAStop()
     QCOMPARE(entries(at(u"tmp"_s)), QStringList());
 }
 
-// Killed where nothing can be put back, an output written in place has its
-// earlier bytes in a named copy beside it, for its owner alone. A later
+// Killed while the new bytes are copied in, an output written in place has
+// its earlier bytes in a named copy beside it, for its owner alone. A later
 // build neither trips over that copy nor removes it.
 void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
 {
@@ -1182,19 +1185,20 @@ void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
     makeTwoNamedOutput(folder, earlier);
     QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(1024 * 1024, 'b')));
     const TemporaryFolder temporary(at(u"tmp"_s));
-    const QString copy = folder + u"/.o.txt.tessaro-earlier"_s;
 
     const int ended = signalThatEnds([&] {
         const Watchdog watchdog(60);
         const SizeLimit limit(16 * 1024 * 1024);
+        SyscallShim::afterKernelCopy([] { ::raise(SIGKILL); }, "o.txt");
         OutputBuild build({ at(u"in.txt"_s), at(u"big.txt"_s) },
                           { at(u"out"_s), u"o.txt"_s, false, false });
-        build.run([](int done, int total) {
-            if (done == total)
-                ::raise(SIGKILL);
-        });
+        build.run();
     });
     QCOMPARE(ended, SIGKILL);
+    const QStringList copies =
+            entries(folder).filter(QRegularExpression(u"^\\.o\\.txt\\.tessaro-earlier-\\w{12}$"_s));
+    QCOMPARE(copies.size(), 1);
+    const QString copy = folder + u'/' + copies.first();
     QCOMPARE(readFile(copy), earlier);
     struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
@@ -1202,7 +1206,7 @@ void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
     QCOMPARE(st.st_uid, ::geteuid());
     const QByteArray cut = readFile(folder + u"/o.txt"_s);
 
-    // A build that fails puts back what the output held, beside the copy.
+    // A build that fails leaves what the output held, beside the copy.
     SyscallShim::failOpens("big.txt", ENOMEM);
     const auto reset = qScopeGuard([] { SyscallShim::reset(); });
     const SizeLimit limit(16 * 1024 * 1024);
@@ -1217,8 +1221,7 @@ void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
     QCOMPARE(build.run(), OutputBuild::Outcome::Written);
     QCOMPARE(readFile(folder + u"/o-link.txt"_s), QByteArray("new\n\n"));
     QCOMPARE(readFile(copy), earlier);
-    QCOMPARE(entries(folder),
-             QStringList({ u".o.txt.tessaro-earlier"_s, u"o-link.txt"_s, u"o.txt"_s }));
+    QCOMPARE(entries(folder), QStringList({ copies.first(), u"o-link.txt"_s, u"o.txt"_s }));
     QCOMPARE(entries(at(u"tmp"_s)), QStringList());
 }
 
@@ -1281,7 +1284,7 @@ void tst_OutputTarget::killWhileCopyingAsideLeavesNoCopy()
     QCOMPARE(readFile(folder + u"/o-link.txt"_s), earlier);
     QStringList partial;
     for (const QString &name : entries(folder)) {
-        if (name.endsWith(u".tessaro-partial"_s))
+        if (name.startsWith(u".o.txt.tessaro-partial-"_s))
             partial.append(name);
         else
             QVERIFY2(name == u"o.txt"_s || name == u"o-link.txt"_s, qPrintable(name));
@@ -1300,21 +1303,20 @@ void tst_OutputTarget::killWhileCopyingAsideLeavesNoCopy()
 void tst_OutputTarget::nothingCutWithoutACopy_data()
 {
     QTest::addColumn<QString>("limit"); // "file size", "full disk"
-    QTest::addColumn<bool>("temporaryFolderFull");
+    QTest::addColumn<bool>("ownFolderFull");
 
     QTest::newRow("file size limit") << u"file size"_s << true;
-    QTest::newRow("full disk, temporary folder free") << u"full disk"_s << false;
-    QTest::newRow("full disk, temporary folder full") << u"full disk"_s << true;
+    QTest::newRow("full disk, own folder free") << u"full disk"_s << false;
+    QTest::newRow("full disk, own folder full") << u"full disk"_s << true;
 }
 
 // An output written in place is cut short only once a whole copy of it is
-// on the disk, beside it or else in the temporary folder: where none can be
-// made, it is not touched. A build that then fails (an input the machine
-// could not open) puts the earlier bytes back.
+// on the disk, beside it or else in the user's own folder: where none can
+// be made, it is not touched.
 void tst_OutputTarget::nothingCutWithoutACopy()
 {
     QFETCH(QString, limit);
-    QFETCH(bool, temporaryFolderFull);
+    QFETCH(bool, ownFolderFull);
 
     const QString folder = at(u"small"_s);
     const QByteArray earlier(700 * 1024, 'o');
@@ -1325,14 +1327,13 @@ void tst_OutputTarget::nothingCutWithoutACopy()
             QSKIP("no file system may be mounted here");
     }
     makeTwoNamedOutput(folder, earlier);
-    QVERIFY(writeFile(at(u"busy.txt"_s), "busy\n"));
-    const TemporaryFolder temporary(temporaryFolderFull && small ? folder : at(u"tmp"_s));
+    if (ownFolderFull && small)
+        qputenv("XDG_STATE_HOME", QFile::encodeName(folder + u"/state"_s));
+    const TemporaryFolder temporary(at(u"tmp"_s));
     const QStringList before = entries(folder);
 
-    SyscallShim::failOpens("busy.txt", ENOMEM);
-    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
     const auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);
-    OutputBuild build({ at(u"in.txt"_s), at(u"busy.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
     OutputBuild::Outcome outcome;
     {
         const Watchdog watchdog(60);
@@ -1340,15 +1341,20 @@ void tst_OutputTarget::nothingCutWithoutACopy()
         outcome = build.run();
     }
     std::signal(SIGXFSZ, oldHandler);
-    SyscallShim::reset();
-    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
-    if (temporaryFolderFull)
+    if (ownFolderFull) {
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
         QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
                  qPrintable(build.errorString()));
-    else
-        QVERIFY2(build.errorString().contains(u"busy.txt"_s), qPrintable(build.errorString()));
-    QCOMPARE(readFile(folder + u"/o.txt"_s), earlier);
-    QCOMPARE(entries(folder), before);
+        QCOMPARE(readFile(folder + u"/o.txt"_s), earlier);
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(folder + u"/o-link.txt"_s), QByteArray("new\n\n"));
+    }
+    QStringList left = entries(folder);
+    left.removeAll(u"state"_s);
+    QCOMPARE(left, before);
+    QCOMPARE(entries(at(u"state/tessaro"_s)), QStringList());
+    QCOMPARE(entries(folder + u"/state/tessaro"_s), QStringList());
     QCOMPARE(entries(at(u"tmp"_s)), QStringList());
 }
 

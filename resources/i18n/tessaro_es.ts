@@ -150,6 +150,14 @@
         <translation>La salida se escribió en su lugar, y sus bytes anteriores se conservan en %1.</translation>
     </message>
     <message>
+        <source>Another build is writing the output at this moment, so it was left as that build leaves it. Build again once that build has ended.</source>
+        <translation>Otra compilación está escribiendo la salida en este momento, así que se dejó como la deje esa compilación. Vuelva a compilar cuando esa compilación haya terminado.</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder of this user&apos;s own, so nothing is kept there.</source>
+        <translation>%1 no es una carpeta propia de este usuario, así que no se guarda nada en ella.</translation>
+    </message>
+    <message>
         <source>The earlier output could not be copied aside before it is written over (%1), so it was left as it was.</source>
         <translation>No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó como estaba.</translation>
     </message>

@@ -18,16 +18,18 @@ QT_END_NAMESPACE
 // A copy of the earlier output, made before the output is cut short, in a
 // file of its own that outlives the program: whatever ends a build (a stop,
 // a kill, a power cut), the earlier bytes are on the disk under a name that
-// says whose they are. Beside the output as ".<name>.tessaro-earlier"
-// where its folder takes a new file, else under the same name in the
-// temporary folder; "-2", "-3" and so on are added while a copy an earlier
-// build left is there, which is never removed but by its owner. The copy
+// says whose they are, and where only the builder can reach them. Beside
+// the output as ".<name>.tessaro-earlier-<tail>" where nobody else may
+// change its folder, else under the same name in the user's own folder
+// (PrivateFolder), never in the temporary folder; the tail is random, so
+// nobody can take the name first or plant a copy under it, and a copy an
+// earlier build left is never reused or removed but by its owner. The copy
 // takes that name only once it is whole and on the disk: until then it
-// has no name, or one ending in ".tessaro-partial" where the file system
-// cannot make a file without one. Readable
-// by the builder alone and flushed to the disk before keep() returns (on
-// Linux holes are kept as holes). Removed once the new output is complete,
-// or once the earlier bytes are back.
+// has no name, or one with ".tessaro-partial-" where the file system
+// cannot make a file without one. Readable by the builder alone and flushed
+// to the disk before keep() returns (on Linux holes are kept as holes).
+// Removed once the new output is complete, once the earlier bytes are
+// back, and where the attempt failed.
 class EarlierCopy
 {
 public:

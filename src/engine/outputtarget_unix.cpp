@@ -10,7 +10,10 @@
 #include "filenames.h"
 #include "keptattributes.h"
 #include "outputplace.h"
+#include "outputlock.h"
 #include "outputplan.h"
+#include "privatefolder.h"
+#include "buildstops.h"
 #include "outputswap.h"
 #include "bytecopy.h"
 #include "unixcalls_p.h"
@@ -71,13 +74,16 @@ struct OutputTarget::Platform
     int openTemporary();
     InPlaceOpening openInPlace(bool exists, const struct stat &looked,
                                const QStringList &listed) const;
+    int openScratch(QString *why) const;
     bool keepEarlier();
     bool restoreEarlier();
+    bool copyIn();
     bool copyIntoPlace();
     void discard();
 
     OutputPlace place;
-    int fd = -1;
+    int fd = -1; // the new bytes
+    int output = -1; // the output itself, where it is written in place
     QByteArray temporary; // the named temporary file, if one was made
     bool unnamed = false;
     bool exists = false;
@@ -213,29 +219,23 @@ InPlaceOpening OutputTarget::Platform::openInPlace(bool exists, const struct sta
 bool OutputTarget::Platform::keepEarlier()
 {
     struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(output, &st) != 0) {
         failure = qt_error_string(errno);
         return false;
     }
     if (st.st_size == 0)
         return true;
     int reader = -1;
-    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR)
-        reader = openRetrying(AT_FDCWD, procName(fd).constData(), O_RDONLY | O_CLOEXEC);
+    if ((::fcntl(output, F_GETFL) & O_ACCMODE) != O_RDWR)
+        reader = openRetrying(AT_FDCWD, procName(output).constData(), O_RDONLY | O_CLOEXEC);
     bool kept = false;
-    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR || reader >= 0) {
-        kept = earlier.keep(folder(), leaf(), reader >= 0 ? reader : fd, !appendOnly);
+    if ((::fcntl(output, F_GETFL) & O_ACCMODE) == O_RDWR || reader >= 0) {
+        kept = earlier.keep(folder(), leaf(), reader >= 0 ? reader : output, !appendOnly);
         failure = earlier.errorString();
     } else {
         failure = earlierUnreadable();
     }
     closeAndForget(reader);
-    // The copy moved the position the output is written from.
-    if (::lseek(fd, 0, SEEK_SET) != 0 && kept) {
-        failure = qt_error_string(errno);
-        earlier.remove();
-        kept = false;
-    }
     return kept;
 }
 
@@ -245,40 +245,62 @@ bool OutputTarget::Platform::restoreEarlier()
 {
     if (!cut)
         return true;
-    const bool restored = earlier.isKept()
-            ? earlier.putBack(fd)
-            : ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
+    const bool restored = earlier.isKept() ? earlier.putBack(output) : ::ftruncate(output, 0) == 0;
     cut = !restored;
     return restored;
 }
 
-// Where the output's name could not be taken after all (a mount put over
-// it, a folder made append-only since), the new bytes are copied into the
-// output itself, with its earlier bytes kept until they are all there.
-bool OutputTarget::Platform::copyIntoPlace()
+// The new bytes of an output written in place wait in a file nobody else
+// can reach: beside the output where its folder takes one (so that they go
+// in by a shared extent where the file system has them), else in the
+// user's own folder; unnamed, or named only until the name is removed
+// again, so that nothing is left however the build ends.
+int OutputTarget::Platform::openScratch(QString *why) const
 {
-    if (!temporary.isEmpty() && ::unlinkat(folder(), temporary.constData(), 0) == 0)
-        temporary.clear();
-    InPlaceOpening opening = openInPlace(true, looked, {});
-    int out = opening.fd;
-    if (out < 0) {
-        failure = opening.why;
+    int made = openRetrying(folder(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (made >= 0)
+        return made;
+    int own = PrivateFolder::open(why);
+    if (own < 0)
+        return -1;
+    const auto letGo = qScopeGuard([&own] { closeAndForget(own); });
+    made = openRetrying(own, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    while (made < 0 && errno != EACCES && errno != EPERM && errno != ENOSPC) {
+        const QByteArray name = OutputSwap::temporaryName();
+        made = openRetrying(own, name.constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (made >= 0)
+            ::unlinkat(own, name.constData(), 0);
+        else if (errno != EEXIST)
+            break;
+    }
+    if (made < 0)
+        *why = qt_error_string(errno);
+    return made;
+}
+
+// The output is touched here alone, once every input has been read: locked
+// against other builds, its earlier bytes copied aside, cut short, and the
+// new bytes copied in. A stop asked for by then is left until the copy is
+// in: putting the earlier bytes back would take as long.
+bool OutputTarget::Platform::copyIn()
+{
+    if (BuildStops::requested()) {
+        failure = BuildStops::stopped();
         return false;
     }
-    std::swap(fd, out);
-    struct stat made = {};
+    if (!OutputLock::take(output, &failure))
+        return false;
     appendOnly = isAppendOnly();
-    if (!keepEarlier()) {
-        closeAndForget(out);
-        errno = 0;
+    if (!keepEarlier())
         return false;
-    }
+    struct stat made = {};
     cut = true;
-    const bool copied = ::fstat(out, &made) == 0 && ::ftruncate(fd, 0) == 0
-            && ByteCopy::copyAll(out, fd, made.st_size) && ::ftruncate(fd, made.st_size) == 0
-            && (::fdatasync(fd) == 0 || errno == EINVAL);
-    const int saved = errno;
-    closeAndForget(out);
+    const bool copied = ::fstat(fd, &made) == 0 && ::ftruncate(output, 0) == 0
+            && ByteCopy::copyAll(fd, output, made.st_size) && ::ftruncate(output, made.st_size) == 0
+            && (::fdatasync(output) == 0 || errno == EINVAL);
+    if (!copied)
+        failure = qt_error_string(errno);
     if (copied) {
         cut = false;
         earlier.remove();
@@ -287,14 +309,30 @@ bool OutputTarget::Platform::copyIntoPlace()
     } else {
         earlierLost = true;
     }
-    errno = saved;
     return copied;
+}
+
+// Where the output's name could not be taken after all (a mount put over
+// it, a folder made append-only since), the new bytes are copied into the
+// output itself.
+bool OutputTarget::Platform::copyIntoPlace()
+{
+    if (!temporary.isEmpty() && ::unlinkat(folder(), temporary.constData(), 0) == 0)
+        temporary.clear();
+    InPlaceOpening opening = openInPlace(true, looked, {});
+    output = opening.fd;
+    if (output < 0) {
+        failure = opening.why;
+        return false;
+    }
+    return copyIn();
 }
 
 void OutputTarget::Platform::discard()
 {
     file.close();
     closeAndForget(fd);
+    closeAndForget(output);
     if (!temporary.isEmpty()) {
         const int saved = errno;
         ::unlinkat(folder(), temporary.constData(), 0);
@@ -390,8 +428,14 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
         break;
     }
     if (plan.way == OutputPlan::Way::InPlace) {
-        p.fd = inPlace;
+        p.output = inPlace;
         m_inPlace = true;
+        QString why;
+        p.fd = p.openScratch(&why);
+        if (p.fd < 0) {
+            p.discard();
+            return fail(why);
+        }
     } else {
         closeAndForget(inPlace);
     }
@@ -399,32 +443,19 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
                      QFileDevice::DontCloseHandle))
         return fail(p.file.errorString());
 
-    if (m_inPlace) {
-        // Asked again of the file as opened, before it is cut short.
-        if (FileIdentity::anyIsOpenFile(p.file, listed)) {
-            p.discard();
-            return Result::Listed;
-        }
-        if (m_exists && !p.keepEarlier()) {
-            const QString why = p.failure;
-            p.discard();
-            m_inPlace = false;
-            return fail(why);
-        }
+    // Asked again of the file as opened.
+    struct stat opened = {};
+    if (m_inPlace && ::fstat(p.output, &opened) == 0
+        && FileIdentity::anyIsFile(opened, FileIdentity::isLayered(p.output), listed)) {
+        p.discard();
+        return Result::Listed;
     }
     return Result::Opened;
 }
 
+// The output written in place is not touched before commit().
 bool OutputTarget::start()
 {
-    Platform &p = *m_platform;
-    if (!m_inPlace || !m_exists)
-        return true;
-    p.cut = true;
-    if (::ftruncate(p.fd, 0) != 0) {
-        m_error = qt_error_string(errno);
-        return false;
-    }
     return true;
 }
 
@@ -438,8 +469,10 @@ bool OutputTarget::commit()
     Platform &p = *m_platform;
     // The bytes are on the disk before the name says they are there.
     bool done = ::fdatasync(p.fd) == 0 || errno == EINVAL;
-    if (done && !m_inPlace
-        && !OutputSwap::takeName(p.fd, p.unnamed, p.exists, p.folder(), p.leaf(), p.temporary))
+    if (done && m_inPlace)
+        done = p.copyIn();
+    else if (done
+             && !OutputSwap::takeName(p.fd, p.unnamed, p.exists, p.folder(), p.leaf(), p.temporary))
         done = (errno == EPERM || errno == EBUSY) && m_exists && p.copyIntoPlace();
     if (!done) {
         m_error = p.failure.isEmpty() ? qt_error_string(errno) : p.failure;
