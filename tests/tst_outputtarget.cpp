@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -275,6 +276,11 @@ private slots:
     void sharedFolderLinksOnTheWay_data();
     void sharedFolderLinksOnTheWay();
     void fuseViewOfAListedFile();
+    void fuseViewWithCachedAttributes();
+    void twoBuildsOfOneOutputAtOnce();
+    void lockedOutputWaitedForThenRefused();
+    void earlierCopyOutOfOthersReach_data();
+    void earlierCopyOutOfOthersReach();
     void inputReadToTheSizeItHad();
 #endif
 #ifdef Q_OS_WIN
@@ -1615,6 +1621,263 @@ void tst_OutputTarget::fuseViewOfAListedFile()
     QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
     QCOMPARE(readFile(real + u"/o.txt"_s), listed);
     QCOMPARE(entries(real), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+// A FUSE view keeps a file's attributes for a while: the view of an output
+// just rewritten through its real folder shows the size and times it had.
+// Whether or not the build can tell it is the output, it never reads it
+// after the output was touched: the build is refused, or the view's record
+// holds the earlier bytes, and those are kept either way.
+void tst_OutputTarget::fuseViewWithCachedAttributes()
+{
+    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
+        QSKIP("bindfs is not installed");
+    const QString real = at(u"fuse-real"_s);
+    const QString view = at(u"fuse-view"_s);
+    QVERIFY(QDir().mkpath(view));
+    makeTwoNamedOutput(real, "earlier, first version\n");
+    QVERIFY(writeFile(at(u"a.txt"_s), "first\n"));
+    if (QProcess::execute(u"bindfs"_s, { real, view }) != 0)
+        QSKIP("no FUSE file system may be mounted here");
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(u"fusermount"_s, { u"-u"_s, view });
+        ::umount2(QFile::encodeName(view).constData(), MNT_DETACH);
+    });
+
+    const Watchdog watchdog(120);
+    const SizeLimit limit(16 * 1024 * 1024);
+    const QStringList listed { at(u"a.txt"_s), view + u"/o.txt"_s };
+    OutputBuild first(listed, { real, u"o.txt"_s, false, false });
+    first.run();
+    // Rewritten in the same file, through the real folder: the view still
+    // shows what it cached.
+    const QByteArray earlier("EARLIER, SECOND VERSION\n");
+    {
+        QFile file(real + u"/o.txt"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(earlier), qint64(earlier.size()));
+    }
+    OutputBuild again(listed, { real, u"o.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = again.run();
+    if (outcome == OutputBuild::Outcome::Written) {
+        QCOMPARE(readFile(real + u"/o.txt"_s), "first\n\n" + earlier + '\n');
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
+        QCOMPARE(readFile(real + u"/o.txt"_s), earlier);
+    }
+    QCOMPARE(entries(real), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+namespace {
+
+// One end of a pipe read with a time limit: a child that hangs fails the
+// case instead of holding it.
+bool readByte(int fd, int seconds)
+{
+    struct timeval limit = { seconds, 0 };
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    char byte = 0;
+    return ::select(fd + 1, &set, nullptr, nullptr, &limit) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// Runs work in a child process and returns it, started.
+pid_t start(const std::function<int()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const Watchdog watchdog(60);
+        ::_exit(work());
+    }
+    return child;
+}
+
+int exitStatus(pid_t child)
+{
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Two builds of one output written in place, the second started while the
+// first is writing (two windows): the output holds exactly one build's
+// bytes, never the one's records over the other's.
+void tst_OutputTarget::twoBuildsOfOneOutputAtOnce()
+{
+    const QString folder = at(u"real/sub"_s);
+    makeTwoNamedOutput(folder, "earlier\n");
+    const QByteArray a(3 * 1000 * 1000, 'A');
+    const QByteArray b(500 * 1000, 'B');
+    QVERIFY(writeFile(at(u"a1.txt"_s), a.first(a.size() / 2)));
+    QVERIFY(writeFile(at(u"a2.txt"_s), a.first(a.size() / 2)));
+    QVERIFY(writeFile(at(u"b.txt"_s), b));
+    int ready[2];
+    int go[2];
+    QCOMPARE(::pipe(ready), 0);
+    QCOMPARE(::pipe(go), 0);
+
+    // The first build stops as its first bytes go into the output, until
+    // the second has ended.
+    const pid_t first = start([&] {
+        const SizeLimit limit(16 * 1024 * 1024);
+        SyscallShim::afterKernelCopy(
+                [&] {
+                    if (::write(ready[1], "r", 1) != 1)
+                        ::_exit(100);
+                    readByte(go[0], 30);
+                },
+                "o.txt");
+        OutputBuild build({ at(u"a1.txt"_s), at(u"a2.txt"_s) },
+                          { at(u"out"_s), u"o.txt"_s, false, false });
+        return int(build.run());
+    });
+    const bool firstWriting = readByte(ready[0], 30);
+    const pid_t second = start([&] {
+        const SizeLimit limit(16 * 1024 * 1024);
+        OutputBuild build({ at(u"b.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+        return int(build.run());
+    });
+    const int secondEnded = exitStatus(second);
+    QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
+    const int firstEnded = exitStatus(first);
+    for (const int fd : { ready[0], ready[1], go[0], go[1] })
+        ::close(fd);
+    QVERIFY(firstWriting);
+    QCOMPARE(firstEnded, int(OutputBuild::Outcome::Written));
+    QVERIFY(secondEnded == int(OutputBuild::Outcome::Written)
+            || secondEnded == int(OutputBuild::Outcome::WriteFailed));
+    const QByteArray written = readFile(folder + u"/o-link.txt"_s);
+    const QByteArray firstBytes = a.first(a.size() / 2) + "\n\n" + a.first(a.size() / 2) + "\n\n";
+    QVERIFY2(written == firstBytes || written == b + "\n\n",
+             qPrintable(u"%1 bytes, from %2 to %3"_s.arg(written.size())
+                                .arg(QLatin1Char(written.front()))
+                                .arg(QLatin1Char(written.back() == '\n'
+                                                         ? written.at(written.size() - 3)
+                                                         : written.back()))));
+    QCOMPARE(readFile(folder + u"/o.txt"_s), written);
+    QCOMPARE(entries(folder), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+// While another build writes the output in place (it holds the output's
+// lock), a build waits a moment, then fails with a message that says so;
+// the output is as the other build leaves it.
+void tst_OutputTarget::lockedOutputWaitedForThenRefused()
+{
+    const QString folder = at(u"real/sub"_s);
+    makeTwoNamedOutput(folder, "earlier\n");
+    const int held =
+            ::open(QFile::encodeName(folder + u"/o.txt"_s).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    QCOMPARE(::fcntl(held, F_OFD_SETLK, &whole), 0);
+
+    const Watchdog watchdog(60);
+    OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(u"Another build is writing the output"_s),
+             qPrintable(build.errorString()));
+    QCOMPARE(readFile(folder + u"/o.txt"_s), QByteArray("earlier\n"));
+    QCOMPARE(entries(folder), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+void tst_OutputTarget::earlierCopyOutOfOthersReach_data()
+{
+    QTest::addColumn<QString>("temporary"); // what another user made of the temporary folder
+
+    QTest::newRow("names squatted and planted") << u"squatted"_s;
+    QTest::newRow("a link to another user's folder") << u"link"_s;
+    QTest::newRow("in memory (tmpfs)") << u"tmpfs"_s;
+}
+
+// An output whose folder takes no new file is written in place, its
+// earlier bytes copied aside first. The copy goes to the user's own folder
+// on the disk, never to the temporary folder, where another user may take
+// or plant its name beforehand, lead it through a link of theirs, or where
+// a power cut takes it: killed as the new bytes go in, the build leaves a
+// whole copy that only the builder can reach, on a file system that keeps
+// it.
+void tst_OutputTarget::earlierCopyOutOfOthersReach()
+{
+    QFETCH(QString, temporary);
+
+    constexpr uid_t Other = 12345;
+    const QString folder = at(u"hunt"_s);
+    const QByteArray earlier = QByteArray(64 * 1024, 'o') + "old output\n";
+    QVERIFY(writeFile(folder + u"/o.txt"_s, earlier));
+    QCOMPARE(::chown(QFile::encodeName(folder + u"/o.txt"_s).constData(), Nobody, Nobody), 0);
+    lockFolder(folder);
+    const QString shared = at(u"shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QString tmpdir = shared;
+    std::optional<SmallFileSystem> memory;
+    const QString others = at(u"others"_s);
+    if (temporary == u"squatted"_s) {
+        QVERIFY(writeFile(shared + u"/.o.txt.tessaro-earlier"_s, "FAKE-FROM-M\n"));
+        for (int number = 2; number <= 100; ++number)
+            QVERIFY(writeFile(shared + u"/.o.txt.tessaro-earlier-%1"_s.arg(number), QByteArray()));
+        for (const QString &name : entries(shared))
+            QCOMPARE(::chown(QFile::encodeName(shared + u'/' + name).constData(), Other, Other), 0);
+    } else if (temporary == u"link"_s) {
+        QVERIFY(QDir().mkpath(others));
+        QCOMPARE(::chmod(QFile::encodeName(others).constData(), 0777), 0);
+        tmpdir = shared + u"/a-tmp"_s;
+        QVERIFY(link(others, tmpdir));
+        QCOMPARE(::lchown(QFile::encodeName(tmpdir).constData(), Other, Other), 0);
+    } else {
+        tmpdir = at(u"memory"_s);
+        memory.emplace(tmpdir, 8 * 1024 * 1024);
+        if (!memory->mounted())
+            QSKIP("no file system may be mounted here");
+    }
+    // Large enough to be copied in the kernel, where the build is killed.
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(1024 * 1024, 'b')));
+    const QStringList sharedBefore = entries(shared);
+    const QStringList tmpdirBefore = entries(tmpdir);
+    qputenv("TMPDIR", QFile::encodeName(tmpdir));
+    const auto unset = qScopeGuard([] { qunsetenv("TMPDIR"); });
+
+    const int ended = signalThatEnds([&] {
+        const Watchdog watchdog(60);
+        const SizeLimit limit(16 * 1024 * 1024);
+        const OrdinaryUser user;
+        if (!user.taken())
+            return;
+        SyscallShim::afterKernelCopy([] { ::raise(SIGKILL); }, "o.txt");
+        OutputBuild build({ at(u"big.txt"_s) }, { folder, u"o.txt"_s, false, false });
+        build.run();
+    });
+    QCOMPARE(ended, SIGKILL);
+    QCOMPARE(entries(shared), sharedBefore);
+    QCOMPARE(entries(tmpdir), tmpdirBefore);
+    QCOMPARE(entries(others), QStringList());
+    QCOMPARE(readFile(shared + u"/.o.txt.tessaro-earlier"_s),
+             temporary == u"squatted"_s ? QByteArray("FAKE-FROM-M\n") : QByteArray("<missing>"));
+    const QString own = at(u"state/tessaro"_s);
+    const QStringList copies = entries(own);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(QRegularExpression(u"^\\.o\\.txt\\.tessaro-earlier-\\w{12}$"_s)
+                     .match(copies.first())
+                     .hasMatch(),
+             qPrintable(copies.first()));
+    const QString copy = own + u'/' + copies.first();
+    QCOMPARE(readFile(copy), earlier);
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(st.st_uid, Nobody);
+    QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    QCOMPARE(st.st_uid, Nobody);
+    constexpr decltype(statfs::f_type) TmpfsMagic = 0x01021994;
+    struct statfs fs = {};
+    QCOMPARE(::statfs(QFile::encodeName(copy).constData(), &fs), 0);
+    QVERIFY(fs.f_type != TmpfsMagic);
 }
 
 // An input that grows while it is copied is read to the size it had when

@@ -24,7 +24,7 @@ namespace {
 // ~/.local/state.
 QByteArray stateHome()
 {
-    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    QByteArray state = qgetenv("XDG_STATE_HOME");
     if (state.startsWith('/'))
         return state;
     QByteArray home = qgetenv("HOME");
