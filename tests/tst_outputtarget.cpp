@@ -259,6 +259,7 @@ private slots:
     void refusedRenameWritesInPlace();
     void machineFaultsFailTheBuild_data();
     void machineFaultsFailTheBuild();
+    void distinctFileSystemsNeverOneFile_data();
     void distinctFileSystemsNeverOneFile();
     void processLinksNotReadAsText();
     void earlierOutputSurvivesAStop_data();
@@ -1072,22 +1073,71 @@ void tst_OutputTarget::machineFaultsFailTheBuild()
     QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
 }
 
-// Two file systems hold two files, however alike they look: the same inode
-// number, size and times on another device are one file only through an
-// overlay.
+void tst_OutputTarget::distinctFileSystemsNeverOneFile_data()
+{
+    QTest::addColumn<QString>("listed"); // below the test folder
+    QTest::addColumn<OutputBuild::Outcome>("outcome");
+
+    QTest::newRow("the clone's file: another file")
+            << u"b/o.txt"_s << OutputBuild::Outcome::Written;
+    QTest::newRow("the file the view shows") << u"a/o.txt"_s << OutputBuild::Outcome::OutputListed;
+    QTest::newRow("its other name") << u"a/o-link.txt"_s << OutputBuild::Outcome::OutputListed;
+}
+
+// Two file systems hold two files, however alike they look: a disk image
+// and its clone (a backup, a snapshot), both mounted, hold files with the
+// same inode numbers, sizes, times and bytes. Through a FUSE view of the
+// one (bindfs), the output is refused only where a listed file is the one
+// the view shows.
 void tst_OutputTarget::distinctFileSystemsNeverOneFile()
 {
-    const QString path = at(u"in.txt"_s);
-    struct stat st = {};
-    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-    QVERIFY(FileIdentity::anyIsFile(st, false, { path }));
-    // The same file as a copy of its disk would show it under another
-    // device.
-    struct stat copy = st;
-    copy.st_dev = st.st_dev + 1;
-    QVERIFY(!FileIdentity::anyIsFile(copy, false, { path }));
-    // As an overlay shows its upper layer's file.
-    QVERIFY(FileIdentity::anyIsFile(copy, true, { path }));
+    QFETCH(QString, listed);
+    QFETCH(OutputBuild::Outcome, outcome);
+
+    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"mkfs.ext4"_s).isEmpty())
+        QSKIP("bindfs or mkfs.ext4 is not installed");
+    const QString image = at(u"a.img"_s);
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(8 * 1024 * 1024));
+    }
+    if (QProcess::execute(u"mkfs.ext4"_s, { u"-q"_s, image }) != 0)
+        QSKIP("mkfs.ext4 cannot make a file system here");
+    std::vector<QString> mounted;
+    const auto unmount = qScopeGuard([&] {
+        for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) {
+            QProcess::execute(u"fusermount"_s, { u"-u"_s, *it });
+            ::umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
+        }
+    });
+    const auto mountAt = [&](const QStringList &command, const QString &where) {
+        QDir().mkpath(where);
+        if (QProcess::execute(command.first(), command.mid(1) << where) != 0)
+            return false;
+        mounted.push_back(where);
+        return true;
+    };
+    if (!mountAt({ u"mount"_s, u"-o"_s, u"loop"_s, image }, at(u"a"_s)))
+        QSKIP("no disk image may be mounted here");
+    makeTwoNamedOutput(at(u"a"_s), "earlier output\n");
+    ::umount2(QFile::encodeName(at(u"a"_s)).constData(), 0);
+    mounted.clear();
+    QVERIFY(QFile::copy(image, at(u"b.img"_s)));
+    QVERIFY(mountAt({ u"mount"_s, u"-o"_s, u"loop"_s, image }, at(u"a"_s)));
+    QVERIFY(mountAt({ u"mount"_s, u"-o"_s, u"loop"_s, at(u"b.img"_s) }, at(u"b"_s)));
+    if (!mountAt({ u"bindfs"_s, at(u"a"_s) }, at(u"va"_s)))
+        QSKIP("no FUSE file system may be mounted here");
+
+    const Watchdog watchdog(120);
+    const SizeLimit limit(16 * 1024 * 1024);
+    OutputBuild build({ at(listed) }, { at(u"va"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), outcome);
+    QCOMPARE(readFile(at(u"b/o.txt"_s)), QByteArray("earlier output\n"));
+    QCOMPARE(readFile(at(u"a/o-link.txt"_s)),
+             outcome == OutputBuild::Outcome::Written ? QByteArray("earlier output\n\n")
+                                                      : QByteArray("earlier output\n"));
 }
 
 // A link of /proc leads where the kernel keeps it, never where its text

@@ -185,10 +185,7 @@ InPlaceOpening OutputTarget::Platform::openInPlace(bool exists, const struct sta
     // Nothing is opened for writing, let alone cut short, until it is
     // certain that no input is the output: reading what it writes, the
     // build would never end.
-    struct stat st = {};
-    if (::fstat(named, &st) != 0)
-        return failed(qt_error_string(errno));
-    if (FileIdentity::anyIsFile(st, FileIdentity::isLayered(named), listed)) {
+    if (FileIdentity::anyIsFile(named, listed)) {
         result.listed = true;
         return result;
     }
@@ -444,9 +441,7 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
         return fail(p.file.errorString());
 
     // Asked again of the file as opened.
-    struct stat opened = {};
-    if (m_inPlace && ::fstat(p.output, &opened) == 0
-        && FileIdentity::anyIsFile(opened, FileIdentity::isLayered(p.output), listed)) {
+    if (m_inPlace && FileIdentity::anyIsFile(p.output, listed)) {
         p.discard();
         return Result::Listed;
     }
