@@ -250,6 +250,7 @@ private slots:
     void stopWhileRenamingLeavesNothing();
     void overlayLayerOfTheOutputRefused();
     void fewDescriptors();
+    void fewDescriptorsSayWhy();
     void sharedFolderAsSafeAsTheKernel_data();
     void sharedFolderAsSafeAsTheKernel();
     void replacedOutputStaysTheFile_data();
@@ -718,6 +719,52 @@ void tst_OutputTarget::overlayLayerOfTheOutputRefused()
     QCOMPARE(readFile(at(u"merged/notes.txt"_s)), QByteArray("precious notes\n"));
 }
 
+namespace {
+
+// Every free descriptor number below the highest in use is taken and the
+// limit set so that exactly spare more can be opened, for as long as this
+// lives.
+class FewDescriptors
+{
+public:
+    explicit FewDescriptors(int spare)
+    {
+        const QStringList open =
+                QDir(u"/proc/self/fd"_s)
+                        .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries);
+        int highest = 0;
+        for (const QString &fd : open)
+            highest = std::max(highest, fd.toInt());
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+            if (fd > highest) {
+                ::close(fd);
+                break;
+            }
+            m_filler.append(fd);
+        }
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit few = m_saved;
+        few.rlim_cur = rlim_t(highest + 1 + spare);
+        m_limited = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+    }
+    ~FewDescriptors()
+    {
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+        for (const int fd : std::as_const(m_filler))
+            ::close(fd);
+    }
+    FewDescriptors(const FewDescriptors &) = delete;
+    FewDescriptors &operator=(const FewDescriptors &) = delete;
+    bool limited() const { return m_limited; }
+
+private:
+    QList<int> m_filler;
+    rlimit m_saved {};
+    bool m_limited = false;
+};
+
+} // namespace
+
 // With barely a descriptor to spare, the folders the inputs keep open
 // between them are let go, and every input is still read.
 void tst_OutputTarget::fewDescriptors()
@@ -731,35 +778,40 @@ void tst_OutputTarget::fewDescriptors()
         expected += QByteArray::number(i) + "\n\n";
     }
     OutputBuild build(paths, { at(u"out"_s), u"o.txt"_s, false, false });
-    const QStringList open =
-            QDir(u"/proc/self/fd"_s)
-                    .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries);
-    int highest = 0;
-    for (const QString &fd : open)
-        highest = std::max(highest, fd.toInt());
-    // Every free number below the highest is taken, so that exactly four
-    // are left: the output's folder and file, and two more.
-    QList<int> filler;
-    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
-        if (fd > highest) {
-            ::close(fd);
-            break;
-        }
-        filler.append(fd);
+    OutputBuild::Outcome outcome;
+    {
+        // The output's folder and file, and two more.
+        const FewDescriptors few(4);
+        QVERIFY(few.limited());
+        outcome = build.run();
     }
-    const auto release = qScopeGuard([&] {
-        for (const int fd : std::as_const(filler))
-            ::close(fd);
-    });
-    rlimit saved {};
-    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit few = saved;
-    few.rlim_cur = rlim_t(highest + 1 + 4);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    const OutputBuild::Outcome outcome = build.run();
-    ::setrlimit(RLIMIT_NOFILE, &saved);
     QCOMPARE(outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), expected);
+}
+
+// Short of descriptors at any step, a build that replaces an output says
+// so, and never that the output's owner could not be carried over; the
+// output is the earlier one or the new one.
+void tst_OutputTarget::fewDescriptorsSayWhy()
+{
+    const QString output = at(u"real/sub/o.txt"_s);
+    for (int spare = 1; spare <= 8; ++spare) {
+        QVERIFY(writeFile(output, "earlier\n"));
+        OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+        OutputBuild::Outcome outcome;
+        {
+            const FewDescriptors few(spare);
+            QVERIFY(few.limited());
+            outcome = build.run();
+        }
+        const QByteArray left = readFile(output);
+        QVERIFY2(left == "earlier\n" || left == "new\n\n", left.constData());
+        if (outcome == OutputBuild::Outcome::Written)
+            continue;
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+        QVERIFY2(!build.errorString().contains(u"owner, group or access list"_s),
+                 qPrintable(u"%1 spare: %2"_s.arg(spare).arg(build.errorString())));
+    }
 }
 
 // Each row: who owns the link or file planted as the output in a folder
@@ -1534,7 +1586,7 @@ void tst_OutputTarget::neverWidened()
         QCOMPARE(::chmod(name.constData(), 0440), 0);
     } else {
         QCOMPARE(::chmod(name.constData(), 0600), 0);
-        SyscallShim::failOpens("o.txt", ENFILE);
+        SyscallShim::failOpens("o.txt", EACCES);
     }
     const auto reset = qScopeGuard([] { SyscallShim::reset(); });
     struct stat before = {};

@@ -105,7 +105,7 @@ QByteArray MountBacking::backing(dev_t device, const QByteArray &realPath) const
         const QByteArray root = mount.root == "/" ? QByteArray() : mount.root;
         const QByteArray inside = root + realPath.mid(at.size());
         for (const QByteArray &layer : mount.layers) {
-            const QByteArray candidate = layer + inside;
+            QByteArray candidate = layer + inside;
             struct stat st = {};
             if (::lstat(candidate.constData(), &st) == 0)
                 return candidate;

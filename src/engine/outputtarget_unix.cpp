@@ -395,8 +395,15 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
         facts.folderTakesNewFile = p.fd >= 0;
         if (p.fd < 0)
             refusal = qt_error_string(errno);
-        if (p.fd >= 0 && exists)
-            facts.carried = KeptAttributes::giveTo(p.fd, p.folder(), p.leaf(), looked);
+        if (p.fd >= 0 && exists) {
+            const KeptAttributes::Given given =
+                    KeptAttributes::giveTo(p.fd, p.folder(), p.leaf(), looked);
+            if (given.error != 0) {
+                p.discard();
+                return fail(qt_error_string(given.error));
+            }
+            facts.carried = given.carried;
+        }
     }
     int inPlace = -1;
     if (OutputPlan::needsInPlace(facts)) {
