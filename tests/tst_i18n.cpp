@@ -100,6 +100,10 @@ const Message spanishCatalogue[] = {
     { "%1 is not a folder of this user's own, so nothing is kept there.",
       "%1 no es una carpeta propia de este usuario, así que no se guarda nada en "
       "ella." },
+    { "The output cannot be cut short (%1): another program may hold it open or "
+      "mapped, as a viewer may. It was left as it was.",
+      "No se puede acortar la salida (%1): puede que otro programa la tenga abierta o "
+      "asignada en memoria, como hace un visor. Se dejó como estaba." },
     { "The earlier output could not be copied aside before it is written over (%1), so it was "
       "left as it was.",
       "No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó "
@@ -126,9 +130,6 @@ const Message spanishCatalogue[] = {
       "como un dispositivo o como un volumen sin letra de unidad ni carpeta." },
     { "The file name is too long: at most %1 characters are possible here.",
       "El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres." },
-    { "The earlier output could not be copied aside before it was written over: it is left as "
-      "it was.",
-      "No se pudo copiar aparte la salida anterior antes de sobrescribirla: se deja como estaba." },
     { "Filename must not end with a dot: Windows would leave the dot out.",
       "El nombre de archivo no debe terminar en punto: Windows omitiría el punto." },
     // Accessible names of the browser, the list and the progress bar.

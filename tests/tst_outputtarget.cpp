@@ -303,6 +303,9 @@ private slots:
     void killedBuildLeavesNothingBehind();
     void sessionEndCancelsTheBuild_data();
     void sessionEndCancelsTheBuild();
+    void stopWhileCopyingAsideLeavesTheOutput();
+    void mappedOutputLeavesNoCopy();
+    void longNameWrittenInPlace();
     void outputFolderIsTheOneWindowsOpens_data();
     void outputFolderIsTheOneWindowsOpens();
     void shortcutOutputWrittenAsItself_data();
@@ -2401,14 +2404,12 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
 {
     QFETCH(bool, twoNames);
     const QString output = at(u"o.txt"_s);
-    const QString copy = at(u".o.txt.tessaro-earlier"_s);
     QVERIFY(writeFile(output, "old output\n"));
     QStringList left { u"in.txt"_s, u"o.txt"_s, u"o.txt.ready"_s };
     if (twoNames) {
         if (!makeSecondName(output, at(u"second.txt"_s)))
             QSKIP("this file system has no hard links");
         left.append(u"second.txt"_s);
-        left.append(u".o.txt.tessaro-earlier"_s);
     }
     QProcess child;
     QVERIFY2(startChildBuild(child, u"TESSARO_BUILD_UNTIL_KILLED"_s, output, at(u"in.txt"_s)),
@@ -2420,37 +2421,25 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
     QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(output + u".ready"_s) || child.state() == QProcess::NotRunning, 60000);
     QCOMPARE(child.state(), QProcess::Running);
-    // The written file, or the copy of the earlier bytes, is there while
-    // the child lives.
+    // The file the new bytes go into is there while the child lives; an
+    // output written in place is not touched before every input is read.
     const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files.size(), twoNames ? left.size() : left.size() + 1);
+    QCOMPARE(files.size(), left.size() + 1);
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
 
     child.kill();
     QVERIFY(child.waitForFinished());
     left.sort(Qt::CaseInsensitive);
     QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), left,
                               10000);
-    if (!twoNames) {
-        QCOMPARE(readFile(output), QByteArray("old output\n"));
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    if (!twoNames)
         return;
-    }
-    QCOMPARE(readFile(copy), QByteArray("old output\n"));
-    // Where the file system keeps access lists, the builder alone is in it.
-    const QString probe = at(u"probe.txt"_s);
-    QVERIFY(writeFile(probe, "probe\n"));
-    const bool accessKept = setAccessList(probe, u"D:P(A;;FA;;;OW)(A;;FR;;;BU)"_s)
-            && accessList(probe).contains(u"(A;;FR;;;BU)"_s);
-    QVERIFY(QFile::remove(probe));
-    const QString access = accessList(copy);
-    if (accessKept)
-        QVERIFY2(access.startsWith(u"D:P(A;;FA;;;"_s) && access.count(u'(') == 1,
-                 qPrintable(access));
-
+    QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("old output\n"));
     OutputBuild later({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
     QCOMPARE(later.run(), OutputBuild::Outcome::Written);
     QCOMPARE(readFile(output), QByteArray("new\n\n"));
     QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("new\n\n"));
-    QCOMPARE(readFile(copy), QByteArray("old output\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), left);
 }
 #endif
@@ -2520,6 +2509,125 @@ void tst_OutputTarget::sessionEndCancelsTheBuild()
         QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("old output\n"));
     left.sort(Qt::CaseInsensitive);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
+}
+
+namespace {
+
+QDateTime writtenAt(const QString &path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+// A session's end asked for while the earlier bytes of an output written in
+// place are being copied aside: the output, which the build has not
+// touched, keeps its bytes and its date, and no copy is left.
+void tst_OutputTarget::stopWhileCopyingAsideLeavesTheOutput()
+{
+    const QString output = at(u"o.txt"_s);
+    {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1024 * 1024, 'o');
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(file.write(block), qint64(block.size()));
+    }
+    if (!makeSecondName(output, at(u"second.txt"_s)))
+        QSKIP("this file system has no hard links");
+    const QDateTime before = writtenAt(output);
+    QProcess child;
+    QVERIFY2(startChildBuild(child, u"TESSARO_BUILD_AND_TELL"_s, output, at(u"in.txt"_s)),
+             qPrintable(child.errorString()));
+    const auto stop = qScopeGuard([&] {
+        child.kill();
+        child.waitForFinished();
+    });
+    const auto copying = [&] {
+        return !QDir(m_dir->path())
+                        .entryList({ u".o.txt.tessaro-partial*"_s },
+                                   QDir::Files | QDir::Hidden | QDir::System)
+                        .isEmpty();
+    };
+    // Looked at as often as can be: the copy is made in a moment.
+    HWND window = nullptr;
+    bool finished = false;
+    while (!(finished = child.waitForFinished(1)) && !(copying() && window))
+        window = window ? window : stopsWindowOf(child.processId());
+    if (finished)
+        QSKIP("the build ended before its copy aside was seen");
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000,
+                        &answer);
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000, &answer);
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray ended = readFile(output + u".ended"_s);
+    if (ended != "stopped")
+        QSKIP("the stop came once the copy aside was done");
+    QCOMPARE(QFileInfo(output).size(), qint64(256) * 1024 * 1024);
+    QCOMPARE(writtenAt(output), before);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(4), QByteArray("oooo"));
+    QVERIFY(file.seek(file.size() - 4));
+    QCOMPARE(file.read(4), QByteArray("oooo"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, u"o.txt"_s, u"o.txt.ended"_s, u"second.txt"_s }));
+}
+
+// An output that cannot be cut short (a viewer holds it mapped) fails the
+// build, the output as it was, and leaves no copy of its earlier bytes,
+// however often it is built.
+void tst_OutputTarget::mappedOutputLeavesNoCopy()
+{
+    const QString output = at(u"o.txt"_s);
+    QVERIFY(writeFile(output, "old output\n"));
+    if (!makeSecondName(output, at(u"second.txt"_s)))
+        QSKIP("this file system has no hard links");
+    const HANDLE file = CreateFileW(QDir::toNativeSeparators(output).toStdWString().c_str(),
+                                    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(file != INVALID_HANDLE_VALUE);
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    const auto unmap = qScopeGuard([&] {
+        if (view)
+            UnmapViewOfFile(view);
+        if (mapping)
+            CloseHandle(mapping);
+        CloseHandle(file);
+    });
+    QVERIFY(view);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        OutputBuild build({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
+        const OutputBuild::Outcome outcome = build.run();
+        if (outcome == OutputBuild::Outcome::Written)
+            QSKIP("this system cuts a mapped file short");
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+        QVERIFY2(build.errorString().contains(u"cannot be cut short"_s),
+                 qPrintable(build.errorString()));
+        QCOMPARE(readFile(output), QByteArray("old output\n"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({ u"in.txt"_s, u"o.txt"_s, u"second.txt"_s }));
+    }
+}
+
+// An output with two names whose name is as long as a name of the folder
+// may be but for the temporary file's tail: the copy of its earlier bytes
+// is named after a shortened name, and the build is written.
+void tst_OutputTarget::longNameWrittenInPlace()
+{
+    const QString name = QString(244, u'n') + u".txt"_s;
+    const QString output = at(name);
+    QVERIFY(writeFile(output, "old output\n"));
+    if (!makeSecondName(output, at(u"second.txt"_s)))
+        QSKIP("this file system has no hard links");
+    OutputBuild build({ at(u"in.txt"_s) }, { m_dir->path(), name, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(output), QByteArray("new\n\n"));
+    QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("new\n\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, name, u"second.txt"_s }));
 }
 #endif
 
@@ -2733,12 +2841,34 @@ int buildUntilStopped()
     return 0;
 }
 
+// The child of stopWhileCopyingAsideLeavesTheOutput(): builds the output
+// named by the environment and writes how the build ended into a file
+// beside it.
+int buildAndTell()
+{
+    const QString output = qEnvironmentVariable("TESSARO_BUILD_AND_TELL");
+    const QFileInfo info(output);
+    OutputBuild build({ qEnvironmentVariable("TESSARO_BUILD_INPUT") },
+                      { info.path(), info.fileName(), false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    QFile ended(output + u".ended"_s);
+    if (!ended.open(QIODevice::WriteOnly))
+        return 1;
+    ended.write(outcome == OutputBuild::Outcome::WriteFailed
+                                && build.errorString().contains(BuildStops::stopped())
+                        ? "stopped"
+                        : "not stopped");
+    return 0;
+}
+
 } // namespace
 #endif
 
 int main(int argc, char *argv[])
 {
 #ifdef Q_OS_WIN
+    if (qEnvironmentVariableIsSet("TESSARO_BUILD_AND_TELL"))
+        return buildAndTell();
     if (qEnvironmentVariableIsSet("TESSARO_BUILD_UNTIL_KILLED"))
         return buildUntilKilled();
     if (qEnvironmentVariableIsSet("TESSARO_BUILD_UNTIL_STOPPED"))

@@ -158,6 +158,10 @@
         <translation>%1 no es una carpeta propia de este usuario, así que no se guarda nada en ella.</translation>
     </message>
     <message>
+        <source>The output cannot be cut short (%1): another program may hold it open or mapped, as a viewer may. It was left as it was.</source>
+        <translation>No se puede acortar la salida (%1): puede que otro programa la tenga abierta o asignada en memoria, como hace un visor. Se dejó como estaba.</translation>
+    </message>
+    <message>
         <source>The earlier output could not be copied aside before it is written over (%1), so it was left as it was.</source>
         <translation>No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó como estaba.</translation>
     </message>
@@ -184,10 +188,6 @@
     <message>
         <source>The file name is too long: at most %1 characters are possible here.</source>
         <translation>El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres.</translation>
-    </message>
-    <message>
-        <source>The earlier output could not be copied aside before it was written over: it is left as it was.</source>
-        <translation>No se pudo copiar aparte la salida anterior antes de sobrescribirla: se deja como estaba.</translation>
     </message>
     <message>
         <source>%1 is a link that another user made in a shared folder, so it is not followed.</source>

@@ -40,14 +40,13 @@ public:
 
 #ifdef Q_OS_WIN
     // Copies every byte of output, open for reading, into a new copy and
-    // puts them on the disk; outputPath is the output's literal path.
-    // False, with nothing left behind, where no whole copy could be made.
+    // puts them on the disk; outputPath is the output's literal path. False,
+    // with errorString() and nothing left behind, where no whole copy could
+    // be made, or a stop was asked for meanwhile.
     bool keep(QFileDevice &output, const QString &outputPath);
     // Writes the kept bytes over output again and puts them on the disk.
     bool putBack(QFileDevice &output);
 
-    // The name a copy of the output named name takes first.
-    static QString fileName(const QString &name);
 #else
     // Copies the bytes of output (open for reading), named leaf in folder;
     // straight into the temporary folder where a file made beside it could
@@ -57,11 +56,11 @@ public:
     bool keep(int folder, const QByteArray &leaf, int output, bool besideRemovable = true);
     // The earlier bytes into output again, from its start, flushed.
     bool putBack(int output) const;
+#endif
     QString errorString() const
     {
         return m_error;
     }
-#endif
 
     bool isKept() const;
     // Once the earlier bytes are needed no more.
@@ -86,8 +85,8 @@ private:
     int m_folder = -1;
     int m_fd = -1;
     QByteArray m_name;
-    QString m_error;
 #endif
+    QString m_error;
     QString m_path;
 };
 

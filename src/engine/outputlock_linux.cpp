@@ -7,29 +7,11 @@
 
 #include "buildstops.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <fcntl.h>
 #include <cerrno>
-
-namespace {
-
-// Long enough for another build to copy a large output in, short enough
-// that a build waiting on one that hangs says so soon.
-constexpr int WaitMs = 5000;
-constexpr int PollMs = 20;
-
-} // namespace
-
-QString OutputLock::anotherBuildWriting()
-{
-    return QCoreApplication::translate("MainWindow",
-                                       "Another build is writing the output at this moment, so "
-                                       "it was left as that build leaves it. Build again once "
-                                       "that build has ended.");
-}
 
 // Polled rather than waited on, so that a stop asked for meanwhile ends the
 // wait at once.
