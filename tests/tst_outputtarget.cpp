@@ -2149,7 +2149,6 @@ void tst_OutputTarget::folderSpellingsReadAsWindowsReadsThem()
     }
     QCOMPARE(result, OutputTarget::Result::Opened);
     QVERIFY(!target.inPlace());
-    QVERIFY(target.start());
     QVERIFY(target.device()->write("joined\n") == 7);
     QVERIFY(target.commit());
     QCOMPARE(readFile(at(u"out/o.txt"_s)), QByteArray("joined\n"));
@@ -2371,10 +2370,10 @@ void tst_OutputTarget::outputWithTwoNamesWrittenInPlace()
     QCOMPARE(target.open(m_dir->path(), u"o.txt"_s, { at(u"in.txt"_s) }),
              OutputTarget::Result::Opened);
     QVERIFY(target.inPlace());
-    // Cut short only once started.
-    QCOMPARE(readFile(output), QByteArray("old output\n"));
-    QVERIFY2(target.start(), qPrintable(target.errorString()));
     QCOMPARE(target.device()->write("joined\n"), qint64(7));
+    // Touched only on commit.
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    QCOMPARE(readFile(second), QByteArray("old output\n"));
     if (committed)
         QVERIFY2(target.commit(), qPrintable(target.errorString()));
     else

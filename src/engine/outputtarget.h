@@ -27,13 +27,13 @@ QT_END_NAMESPACE
 // set-ID bits, ACL, extended attributes). Where that cannot be (a file with
 // more than one name, an owner or ACL the builder may not give, a folder
 // that refuses a new file or a rename; OutputPlan decides) the output is
-// written in place. On Linux it is then touched last: the new bytes go
-// into an unnamed file of the build's own, every input is read into it,
-// and only in commit() is the output locked against other builds, its
-// bytes copied into a file that outlives the program (EarlierCopy), cut
-// short and the new bytes copied in; a failure there puts the copy back.
-// On Windows it is cut short in start(), once its copy is on the disk. It
-// is compared with every listed path before it is opened for writing.
+// written in place. It is then touched last: the new bytes go into a file
+// of the build's own (unnamed on Linux, deleted as it closes on Windows),
+// every input is read into it, and only in commit() is the output locked
+// against other builds (OutputLock), its bytes copied into a file that
+// outlives the program (EarlierCopy), cut short and the new bytes copied
+// in; a failure there puts the copy back. It is compared with every listed
+// path before it is opened for writing.
 // Where no copy can be made, or the owner, group or ACL can be neither
 // carried over nor kept by writing in place, the build fails and the
 // output is untouched. In a shared sticky folder (like /tmp) a link or an
@@ -59,13 +59,7 @@ public:
     // Listed: one of listed is the file that would be written over.
     Result open(const QString &folder, const QString &name, const QStringList &listed);
 
-    // Windows: cuts an output written in place short, once everything that
-    // could fail before its first byte is written has been done (the
-    // writer made). Until then the output is as it was. False, with
-    // errorString(), where it could not be cut. Linux touches nothing here.
-    bool start();
-
-    // The open output, ready for writing from its start once started.
+    // The file the new bytes are written into, from its start.
     QFileDevice *device() const;
 
     // The path of the file written over, as the system reaches it: in the

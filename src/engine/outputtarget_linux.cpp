@@ -455,12 +455,6 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     return Result::Opened;
 }
 
-// The output written in place is not touched before commit().
-bool OutputTarget::start()
-{
-    return true;
-}
-
 QFileDevice *OutputTarget::device() const
 {
     return &m_platform->file;

@@ -429,12 +429,6 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     return Result::Opened;
 }
 
-// The output written in place is touched only on commit().
-bool OutputTarget::start()
-{
-    return true;
-}
-
 QString OutputTarget::earlierCopyPath() const
 {
     return m_platform->earlier.isKept() ? m_platform->earlier.path() : QString();
