@@ -191,6 +191,33 @@ private:
     bool m_mounted = false;
 };
 
+// A bindfs view of the folder real at view, for as long as this lives;
+// mounted() is false where bindfs or FUSE mounts are missing.
+class BindfsView
+{
+public:
+    BindfsView(const QString &real, const QString &view)
+        : m_view(view)
+    {
+        m_mounted = !QStandardPaths::findExecutable(u"bindfs"_s).isEmpty() && QDir().mkpath(view)
+                && QProcess::execute(u"bindfs"_s, { real, view }) == 0;
+    }
+    ~BindfsView()
+    {
+        if (!m_mounted)
+            return;
+        QProcess::execute(u"fusermount"_s, { u"-u"_s, m_view });
+        ::umount2(QFile::encodeName(m_view).constData(), MNT_DETACH);
+    }
+    BindfsView(const BindfsView &) = delete;
+    BindfsView &operator=(const BindfsView &) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_view;
+    bool m_mounted = false;
+};
+
 // The temporary folder the build sees, for as long as this lives.
 class TemporaryFolder
 {
@@ -1702,21 +1729,15 @@ void tst_OutputTarget::sharedFolderLinksOnTheWay()
 // output, and is neither cut short nor read into itself.
 void tst_OutputTarget::fuseViewOfAListedFile()
 {
-    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
-        QSKIP("bindfs is not installed");
     const QString real = at(u"fuse-real"_s);
     const QString view = at(u"fuse-view"_s);
     QVERIFY(QDir().mkpath(real));
-    QVERIFY(QDir().mkpath(view));
     const QByteArray listed(300 * 1024, 'l');
     makeTwoNamedOutput(real, listed);
     QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(2 * 1024 * 1024, 'b')));
-    if (QProcess::execute(u"bindfs"_s, { real, view }) != 0)
-        QSKIP("no FUSE file system may be mounted here");
-    const auto unmount = qScopeGuard([&] {
-        QProcess::execute(u"fusermount"_s, { u"-u"_s, view });
-        ::umount2(QFile::encodeName(view).constData(), MNT_DETACH);
-    });
+    const BindfsView mount(real, view);
+    if (!mount.mounted())
+        QSKIP("bindfs is not installed, or no FUSE file system may be mounted here");
     const TemporaryFolder temporary(at(u"tmp"_s));
 
     const Watchdog watchdog(120);
@@ -1735,19 +1756,13 @@ void tst_OutputTarget::fuseViewOfAListedFile()
 // holds the earlier bytes, and those are kept either way.
 void tst_OutputTarget::fuseViewWithCachedAttributes()
 {
-    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
-        QSKIP("bindfs is not installed");
     const QString real = at(u"fuse-real"_s);
     const QString view = at(u"fuse-view"_s);
-    QVERIFY(QDir().mkpath(view));
     makeTwoNamedOutput(real, "earlier, first version\n");
     QVERIFY(writeFile(at(u"a.txt"_s), "first\n"));
-    if (QProcess::execute(u"bindfs"_s, { real, view }) != 0)
-        QSKIP("no FUSE file system may be mounted here");
-    const auto unmount = qScopeGuard([&] {
-        QProcess::execute(u"fusermount"_s, { u"-u"_s, view });
-        ::umount2(QFile::encodeName(view).constData(), MNT_DETACH);
-    });
+    const BindfsView mount(real, view);
+    if (!mount.mounted())
+        QSKIP("bindfs is not installed, or no FUSE file system may be mounted here");
 
     const Watchdog watchdog(120);
     const SizeLimit limit(16 * 1024 * 1024);
@@ -2811,6 +2826,20 @@ int buildUntilKilled()
     return 1;
 }
 
+// Writes whether the build was stopped into a file beside the output, for
+// the test that started this child.
+int tellHowItEnded(const QString &output, const OutputBuild &build, OutputBuild::Outcome outcome)
+{
+    QFile ended(output + u".ended"_s);
+    if (!ended.open(QIODevice::WriteOnly))
+        return 1;
+    ended.write(outcome == OutputBuild::Outcome::WriteFailed
+                                && build.errorString().contains(BuildStops::stopped())
+                        ? "stopped"
+                        : "not stopped");
+    return 0;
+}
+
 // The child of sessionEndCancelsTheBuild(): builds the output named by the
 // environment and, once every input is written, says so with a file beside
 // it and waits for a stop; then writes how the build ended into a file
@@ -2830,14 +2859,7 @@ int buildUntilStopped()
         for (int waited = 0; !BuildStops::requested() && waited < 60000; waited += 10)
             Sleep(10);
     });
-    QFile ended(output + u".ended"_s);
-    if (!ended.open(QIODevice::WriteOnly))
-        return 1;
-    ended.write(outcome == OutputBuild::Outcome::WriteFailed
-                                && build.errorString().contains(BuildStops::stopped())
-                        ? "stopped"
-                        : "not stopped");
-    return 0;
+    return tellHowItEnded(output, build, outcome);
 }
 
 // The child of stopWhileCopyingAsideLeavesTheOutput(): builds the output
@@ -2850,14 +2872,7 @@ int buildAndTell()
     OutputBuild build({ qEnvironmentVariable("TESSARO_BUILD_INPUT") },
                       { info.path(), info.fileName(), false, false });
     const OutputBuild::Outcome outcome = build.run();
-    QFile ended(output + u".ended"_s);
-    if (!ended.open(QIODevice::WriteOnly))
-        return 1;
-    ended.write(outcome == OutputBuild::Outcome::WriteFailed
-                                && build.errorString().contains(BuildStops::stopped())
-                        ? "stopped"
-                        : "not stopped");
-    return 0;
+    return tellHowItEnded(output, build, outcome);
 }
 
 } // namespace
