@@ -331,6 +331,7 @@ private slots:
     void sessionEndCancelsTheBuild_data();
     void sessionEndCancelsTheBuild();
     void stopWhileCopyingAsideLeavesTheOutput();
+    void outputOpenForWritingWaitedForThenRefused();
     void mappedOutputLeavesNoCopy();
     void longNameWrittenInPlace();
     void outputFolderIsTheOneWindowsOpens_data();
@@ -2587,6 +2588,30 @@ void tst_OutputTarget::stopWhileCopyingAsideLeavesTheOutput()
     QCOMPARE(file.read(4), QByteArray("oooo"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList({ u"in.txt"_s, u"o.txt"_s, u"o.txt.ended"_s, u"second.txt"_s }));
+}
+
+// While another build writes the output in place (it holds the output open
+// for writing), a build waits a moment, then fails with a message that says
+// so; the output is as the other build leaves it, and no copy is left.
+void tst_OutputTarget::outputOpenForWritingWaitedForThenRefused()
+{
+    const QString output = at(u"o.txt"_s);
+    QVERIFY(writeFile(output, "old output\n"));
+    if (!makeSecondName(output, at(u"second.txt"_s)))
+        QSKIP("this file system has no hard links");
+    const HANDLE other =
+            CreateFileW(QDir::toNativeSeparators(output).toStdWString().c_str(),
+                        GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(other != INVALID_HANDLE_VALUE);
+    const auto release = qScopeGuard([other] { CloseHandle(other); });
+    OutputBuild build({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(u"Another build is writing the output"_s),
+             qPrintable(build.errorString()));
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, u"o.txt"_s, u"second.txt"_s }));
 }
 
 // An output that cannot be cut short (a viewer holds it mapped) fails the
