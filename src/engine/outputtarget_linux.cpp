@@ -43,6 +43,16 @@ bool folderRefuses(int error)
     return error == EACCES || error == EPERM;
 }
 
+// What is known of the output once it has been looked at, before the plan.
+struct Findings
+{
+    OutputPlan::Facts facts;
+    int inPlace = -1; // the output, open for writing, where it was asked
+    QString refusal; // why the folder or the output takes no bytes
+    bool listed = false; // one of the listed paths is the output
+    QString failed; // a fault that ends the build before any plan
+};
+
 // The output opened to be written in place, or why it could not be.
 struct InPlaceOpening
 {
@@ -74,6 +84,7 @@ struct OutputTarget::Platform
     int openTemporary();
     InPlaceOpening openInPlace(bool exists, const struct stat &looked,
                                const QStringList &listed) const;
+    Findings findFacts(const QStringList &listed);
     int openScratch(QString *why) const;
     bool keepEarlier();
     bool restoreEarlier();
@@ -247,6 +258,54 @@ bool OutputTarget::Platform::restoreEarlier()
     return restored;
 }
 
+// Every name of a file with more than one sees the new bytes only if they
+// are written into it; so does a file whose owner, group or ACL the new one
+// could not be given. A new file is made beside the output where the folder
+// takes one (and given what the output is), and the output is opened for
+// writing only where the plan may need it.
+Findings OutputTarget::Platform::findFacts(const QStringList &listed)
+{
+    Findings found;
+    OutputPlan::Facts &facts = found.facts;
+    facts.exists = exists;
+    facts.manyNames = exists && looked.st_nlink > 1;
+    facts.sharedFolder = facts.manyNames && place.isShared();
+    facts.nameTakesNewFile = !renameRefused();
+    if (facts.nameTakesNewFile) {
+        fd = openTemporary();
+        if (fd < 0 && !folderRefuses(errno)) {
+            found.failed = qt_error_string(errno);
+            return found;
+        }
+        facts.folderTakesNewFile = fd >= 0;
+        if (fd < 0)
+            found.refusal = qt_error_string(errno);
+        if (fd >= 0 && exists) {
+            const KeptAttributes::Given given =
+                    KeptAttributes::giveTo(fd, folder(), leaf(), looked);
+            if (given.error != 0) {
+                discard();
+                found.failed = qt_error_string(given.error);
+                return found;
+            }
+            facts.carried = given.carried;
+        }
+    }
+    if (OutputPlan::needsInPlace(facts)) {
+        const InPlaceOpening opening = openInPlace(exists, looked, listed);
+        if (opening.listed) {
+            discard();
+            found.listed = true;
+            return found;
+        }
+        found.inPlace = opening.fd;
+        facts.writableInPlace = opening.fd >= 0;
+        if (opening.fd < 0)
+            found.refusal = opening.why;
+    }
+    return found;
+}
+
 // The new bytes of an output written in place wait in a file nobody else
 // can reach: beside the output where its folder takes one (so that they go
 // in by a shared extent where the file system has them), else in the
@@ -378,45 +437,15 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
     if (!m_resolvedPath.isEmpty() && listed.contains(m_resolvedPath, FileNames::caseSensitivity()))
         return Result::Listed;
 
-    // Every name of a file with more than one sees the new bytes only if
-    // they are written into it; so does a file whose owner, group or ACL
-    // the new one could not be given.
     p.appendOnly = p.isAppendOnly();
-    OutputPlan::Facts facts;
-    facts.exists = exists;
-    facts.manyNames = exists && looked.st_nlink > 1;
-    facts.sharedFolder = facts.manyNames && p.place.isShared();
-    facts.nameTakesNewFile = !p.renameRefused();
-    QString refusal; // why the folder or the output takes no bytes
-    if (facts.nameTakesNewFile) {
-        p.fd = p.openTemporary();
-        if (p.fd < 0 && !folderRefuses(errno))
-            return fail(qt_error_string(errno));
-        facts.folderTakesNewFile = p.fd >= 0;
-        if (p.fd < 0)
-            refusal = qt_error_string(errno);
-        if (p.fd >= 0 && exists) {
-            const KeptAttributes::Given given =
-                    KeptAttributes::giveTo(p.fd, p.folder(), p.leaf(), looked);
-            if (given.error != 0) {
-                p.discard();
-                return fail(qt_error_string(given.error));
-            }
-            facts.carried = given.carried;
-        }
-    }
-    int inPlace = -1;
-    if (OutputPlan::needsInPlace(facts)) {
-        const InPlaceOpening opening = p.openInPlace(exists, looked, listed);
-        if (opening.listed) {
-            p.discard();
-            return Result::Listed;
-        }
-        inPlace = opening.fd;
-        facts.writableInPlace = inPlace >= 0;
-        if (inPlace < 0)
-            refusal = opening.why;
-    }
+    Findings found = p.findFacts(listed);
+    if (!found.failed.isEmpty())
+        return fail(found.failed);
+    if (found.listed)
+        return Result::Listed;
+    const OutputPlan::Facts &facts = found.facts;
+    int inPlace = found.inPlace;
+    const QString &refusal = found.refusal;
     const OutputPlan::Plan plan = OutputPlan::decide(facts);
     if (plan.way != OutputPlan::Way::Replace)
         p.discard();
