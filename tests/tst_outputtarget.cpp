@@ -310,6 +310,8 @@ private slots:
     void lockedOutputWaitedForThenRefused();
     void earlierCopyOutOfOthersReach_data();
     void earlierCopyOutOfOthersReach();
+    void ownFolderKeptOwn_data();
+    void ownFolderKeptOwn();
     void inputReadToTheSizeItHad();
 #endif
 #ifdef Q_OS_WIN
@@ -1999,6 +2001,63 @@ void tst_OutputTarget::earlierCopyOutOfOthersReach()
     struct statfs fs = {};
     QCOMPARE(::statfs(QFile::encodeName(copy).constData(), &fs), 0);
     QVERIFY(fs.f_type != TmpfsMagic);
+}
+
+void tst_OutputTarget::ownFolderKeptOwn_data()
+{
+    QTest::addColumn<QString>("found"); // what the user's own folder is before the build
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("missing") << u"missing"_s << true;
+    QTest::newRow("open to others") << u"open"_s << true;
+    QTest::newRow("another user's") << u"other"_s << false;
+    QTest::newRow("a link of another user's") << u"link"_s << false;
+}
+
+// The user's own folder, where the earlier bytes go when the output's
+// folder is no place for them, is made the user's alone, and never used
+// where it is somebody else's or is reached through somebody else's link.
+void tst_OutputTarget::ownFolderKeptOwn()
+{
+    QFETCH(QString, found);
+    QFETCH(bool, written);
+
+    constexpr uid_t Other = 12345;
+    const QString folder = at(u"hunt"_s);
+    QVERIFY(writeFile(folder + u"/o.txt"_s, "earlier\n"));
+    QCOMPARE(::chown(QFile::encodeName(folder + u"/o.txt"_s).constData(), Nobody, Nobody), 0);
+    lockFolder(folder);
+    const QString own = at(u"state/tessaro"_s);
+    const QByteArray ownName = QFile::encodeName(own);
+    if (found == u"open"_s || found == u"other"_s) {
+        QVERIFY(QDir().mkpath(own));
+        QCOMPARE(::chmod(ownName.constData(), 0777), 0);
+        const uid_t owner = found == u"open"_s ? Nobody : Other;
+        QCOMPARE(::chown(ownName.constData(), owner, owner), 0);
+    } else if (found == u"link"_s) {
+        QVERIFY(QDir().mkpath(at(u"others"_s)));
+        QCOMPARE(::chmod(QFile::encodeName(at(u"others"_s)).constData(), 0777), 0);
+        QVERIFY(link(at(u"others"_s), own));
+        QCOMPARE(::lchown(ownName.constData(), Other, Other), 0);
+    }
+
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    QVERIFY(runAs(true, build, &outcome));
+    if (written) {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(folder + u"/o.txt"_s), QByteArray("new\n\n"));
+        struct stat st = {};
+        QCOMPARE(::lstat(ownName.constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(st.st_uid, Nobody);
+        QCOMPARE(entries(own), QStringList());
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+        QCOMPARE(readFile(folder + u"/o.txt"_s), QByteArray("earlier\n"));
+        QCOMPARE(entries(at(u"others"_s)), QStringList());
+    }
 }
 
 // An input that grows while it is copied is read to the size it had when
