@@ -575,6 +575,8 @@ void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
     QVERIFY(QFile::setPermissions(at(u"real/sub/o.txt"_s), Everything));
     lockFolder(at(u"real/sub"_s));
 
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(at(u"real/sub/o.txt"_s)).constData(), &before), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     OutputBuild build({ at(u"big.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
     OutputBuild::Outcome outcome;
@@ -593,6 +595,12 @@ void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
         QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
                  qPrintable(build.errorString()));
     QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), earlier);
+    // Not even its date changed.
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(at(u"real/sub/o.txt"_s)).constData(), &after), 0);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 }
 
 void tst_OutputTarget::onlyRegularFilesWrittenOver_data()
