@@ -2674,7 +2674,7 @@ void tst_OutputTarget::outputOpenForWritingWaitedForThenRefused()
     const auto release = qScopeGuard([other] { CloseHandle(other); });
     OutputBuild build({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
     QCOMPARE(build.run(), OutputBuild::Outcome::WriteFailed);
-    QVERIFY2(build.errorString().contains(u"Another build is writing the output"_s),
+    QVERIFY2(build.errorString().contains(u"Another build, or another program, has the output"_s),
              qPrintable(build.errorString()));
     QCOMPARE(readFile(output), QByteArray("old output\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),

@@ -162,6 +162,10 @@
         <translation>No se puede acortar la salida (%1): puede que otro programa la tenga abierta o asignada en memoria, como hace un visor. Se dejó como estaba.</translation>
     </message>
     <message>
+        <source>Another build, or another program, has the output open at this moment, so it was left as it was. Build again once it has let the output go.</source>
+        <translation>Otra compilación, u otro programa, tiene la salida abierta en este momento, así que se dejó como estaba. Vuelva a compilar cuando la haya soltado.</translation>
+    </message>
+    <message>
         <source>The earlier output could not be copied aside before it is written over (%1), so it was left as it was.</source>
         <translation>No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó como estaba.</translation>
     </message>

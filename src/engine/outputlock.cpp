@@ -14,3 +14,11 @@ QString OutputLock::anotherBuildWriting()
                                        "it was left as that build leaves it. Build again once "
                                        "that build has ended.");
 }
+
+QString OutputLock::anotherBuildOrProgramWriting()
+{
+    return QCoreApplication::translate("MainWindow",
+                                       "Another build, or another program, has the output open "
+                                       "at this moment, so it was left as it was. Build again "
+                                       "once it has let the output go.");
+}

@@ -33,6 +33,9 @@ bool take(int fd, QString *why);
 #endif
 
 QString anotherBuildWriting();
+// Windows cannot tell another build from another program that holds the
+// output open without letting others write it.
+QString anotherBuildOrProgramWriting();
 
 // Long enough for another build to copy a large output in, short enough
 // that a build waiting on one that hangs says so soon.

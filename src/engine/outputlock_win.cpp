@@ -27,7 +27,7 @@ void *OutputLock::openAlone(const std::wstring &name, QString *why)
             return INVALID_HANDLE_VALUE;
         }
         if (deadline.hasExpired() || BuildStops::requested()) {
-            *why = BuildStops::requested() ? BuildStops::stopped() : anotherBuildWriting();
+            *why = BuildStops::requested() ? BuildStops::stopped() : anotherBuildOrProgramWriting();
             return INVALID_HANDLE_VALUE;
         }
         QThread::msleep(PollMs);
