@@ -90,17 +90,24 @@ bool runTool(const QString &program, const QStringList &args, const QString &std
             && process.exitCode() == 0;
 }
 
-// `cat` into a temporary file beside the output, `sync` of that file, `mv`
-// over the output: the guarantees a build gives.
-Sample measureCat(const QStringList &files, const QString &output, bool safe)
+enum class CatMode {
+    Plain, // `cat` into the output
+    Safe, // into a temporary file beside it, `sync` of that file, `mv` over the output
+    Synced, // into the output itself and `sync` of it: an output written in place
+};
+
+// The guarantees a build gives, at the least cost of the shell's tools.
+Sample measureCat(const QStringList &files, const QString &output, CatMode mode)
 {
     const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
-    const QString target = safe ? output + u".cat-tmp"_s : output;
+    const QString target = mode == CatMode::Safe ? output + u".cat-tmp"_s : output;
     bool ok = runTool(u"cat"_s, QStringList { u"--"_s } + files, target);
-    if (safe)
-        ok = ok && runTool(u"sync"_s, { target }) && runTool(u"mv"_s, { u"-f"_s, target, output });
+    if (mode != CatMode::Plain)
+        ok = ok && runTool(u"sync"_s, { target });
+    if (mode == CatMode::Safe)
+        ok = ok && runTool(u"mv"_s, { u"-f"_s, target, output });
     Sample s;
     s.seconds = double(timer.nsecsElapsed()) / 1e9;
     s.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
@@ -148,7 +155,9 @@ public:
         , m_withReference(withReference)
     { }
 
-    Row build(const QString &name, const QStringList &files, bool headers, bool group);
+    // inPlace: the output has a second name, so it is written in place.
+    Row build(const QString &name, const QStringList &files, bool headers, bool group,
+              bool inPlace = false);
     QList<Row> addFiles(int count);
     Row idleMemory();
 
@@ -159,7 +168,8 @@ private:
     double m_addFirst = 0;
 };
 
-Row Bench::build(const QString &name, const QStringList &files, bool headers, bool group)
+Row Bench::build(const QString &name, const QStringList &files, bool headers, bool group,
+                 bool inPlace)
 {
     MainWindow window;
     auto *list = window.findChild<FileListWidget *>(u"fileList"_s);
@@ -171,6 +181,13 @@ Row Bench::build(const QString &name, const QStringList &files, bool headers, bo
     QCoreApplication::processEvents();
     const QString output = m_root + u"/out/output.txt"_s;
     const QString catOutput = m_root + u"/out/cat.txt"_s;
+    if (inPlace) {
+        TestHelpers::writeFile(output, "earlier\n");
+        if (::link(QFile::encodeName(output).constData(),
+                   QFile::encodeName(output + u".second-name"_s).constData())
+            != 0)
+            qWarning("the output has no second name: it is replaced, not written in place");
+    }
 
     QList<double> tessaro, reference, floor, cpuT, cpuR;
     qint64 peak = 0;
@@ -196,11 +213,11 @@ Row Bench::build(const QString &name, const QStringList &files, bool headers, bo
     };
     const auto runReference = [&] {
         ::sync();
-        const Sample r = measureCat(files, catOutput, true);
+        const Sample r = measureCat(files, catOutput, inPlace ? CatMode::Synced : CatMode::Safe);
         reference.append(r.seconds);
         cpuR.append(r.cpu);
         ::sync();
-        floor.append(measureCat(files, catOutput, false).seconds);
+        floor.append(measureCat(files, catOutput, CatMode::Plain).seconds);
     };
     // Tessaro and the reference take turns at going first.
     for (int run = 0; run < m_runs; ++run) {
@@ -212,6 +229,7 @@ Row Bench::build(const QString &name, const QStringList &files, bool headers, bo
     }
     QFile::remove(catOutput);
     QFile::remove(output);
+    QFile::remove(output + u".second-name"_s);
     return { name, median(tessaro), median(reference), median(floor), median(cpuT), median(cpuR),
              peak };
 }
@@ -306,8 +324,10 @@ int main(int argc, char *argv[])
                                         u"folder"_s, u"/usr/include"_s);
     const QCommandLineOption pathsOption(u"paths"_s, u"Paths for the list scenarios."_s, u"n"_s,
                                          u"100000"_s);
-    const QCommandLineOption onlyOption(u"only"_s, u"Scenarios to run, e.g. 1,2,4."_s, u"list"_s,
-                                        u"1,2,3,4,5,6"_s);
+    const QCommandLineOption onlyOption(
+            u"only"_s,
+            u"Scenarios to run, e.g. 1,2,4 (7, an output written in place, only when asked)."_s,
+            u"list"_s, u"1,2,3,4,5,6"_s);
     const QCommandLineOption dirOption(u"dir"_s,
                                        u"Where to make the data (a temporary "
                                        u"folder inside it)."_s,
@@ -389,6 +409,24 @@ int main(int argc, char *argv[])
         });
         rows.append(bench.build(u"3. mixed tree, %1 files, grouped"_s.arg(files.size()), files,
                                 false, true));
+    }
+    if (only.contains(u"7"_s)) {
+        // Written in place, against `cat` into the output and `sync`.
+        QStringList files;
+        const QByteArray block(1024 * 1024, 'p');
+        for (int i = 0; i < 10; ++i) {
+            const QString name = dir.filePath(u"inplace/%1.bin"_s.arg(i));
+            QDir().mkpath(QFileInfo(name).absolutePath());
+            QFile file(name);
+            if (!file.open(QIODevice::WriteOnly))
+                return 1;
+            for (int mib = 0; mib < 100; ++mib)
+                file.write(block);
+            files.append(name);
+        }
+        rows.append(bench.build(u"7. in place, 10 files of 100 MiB"_s, files, false, false, true));
+        for (const QString &name : std::as_const(files))
+            QFile::remove(name);
     }
     if (only.contains(u"4"_s) || only.contains(u"5"_s))
         rows.append(bench.addFiles(parser.value(pathsOption).toInt()));

@@ -92,6 +92,22 @@ const Message spanishCatalogue[] = {
       "%1 es un enlace a un archivo que un programa tiene abierto, así que no se sigue." },
     { "The output was written in place, and its earlier bytes are kept in %1.",
       "La salida se escribió en su lugar, y sus bytes anteriores se conservan en %1." },
+    { "Another build is writing the output at this moment, so it was left as that "
+      "build leaves it. Build again once that build has ended.",
+      "Otra compilación está escribiendo la salida en este momento, así que se dejó "
+      "como la deje esa compilación. Vuelva a compilar cuando esa compilación haya "
+      "terminado." },
+    { "%1 is not a folder of this user's own, so nothing is kept there.",
+      "%1 no es una carpeta propia de este usuario, así que no se guarda nada en "
+      "ella." },
+    { "The output cannot be cut short (%1): another program may hold it open or "
+      "mapped, as a viewer may. It was left as it was.",
+      "No se puede acortar la salida (%1): puede que otro programa la tenga abierta o "
+      "asignada en memoria, como hace un visor. Se dejó como estaba." },
+    { "Another build, or another program, has the output open at this moment, so it "
+      "was left as it was. Build again once it has let the output go.",
+      "Otra compilación, u otro programa, tiene la salida abierta en este momento, "
+      "así que se dejó como estaba. Vuelva a compilar cuando la haya soltado." },
     { "The earlier output could not be copied aside before it is written over (%1), so it was "
       "left as it was.",
       "No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó "
@@ -127,9 +143,6 @@ const Message spanishCatalogue[] = {
       "puede contener «/»." },
     { "The file name is too long: at most %1 characters are possible here.",
       "El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres." },
-    { "The earlier output could not be copied aside before it was written over: it is left as "
-      "it was.",
-      "No se pudo copiar aparte la salida anterior antes de sobrescribirla: se deja como estaba." },
     { "Filename must not end with a dot: Windows would leave the dot out.",
       "El nombre de archivo no debe terminar en punto: Windows omitiría el punto." },
     // Accessible names of the browser, the list and the progress bar.

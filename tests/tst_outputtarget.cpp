@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -119,6 +120,33 @@ using TestHelpers::SizeLimit;
 using TestHelpers::SmallFileSystem;
 using TestHelpers::Watchdog;
 
+// A bindfs view of the folder real at view, for as long as this lives;
+// mounted() is false where bindfs or FUSE mounts are missing.
+class BindfsView
+{
+public:
+    BindfsView(const QString &real, const QString &view)
+        : m_view(view)
+    {
+        m_mounted = !QStandardPaths::findExecutable(u"bindfs"_s).isEmpty() && QDir().mkpath(view)
+                && QProcess::execute(u"bindfs"_s, { real, view }) == 0;
+    }
+    ~BindfsView()
+    {
+        if (!m_mounted)
+            return;
+        QProcess::execute(u"fusermount"_s, { u"-u"_s, m_view });
+        ::umount2(QFile::encodeName(m_view).constData(), MNT_DETACH);
+    }
+    BindfsView(const BindfsView &) = delete;
+    BindfsView &operator=(const BindfsView &) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_view;
+    bool m_mounted = false;
+};
+
 // The temporary folder the build sees, for as long as this lives.
 class TemporaryFolder
 {
@@ -178,6 +206,7 @@ private slots:
     void stopWhileRenamingLeavesNothing();
     void overlayLayerOfTheOutputRefused();
     void fewDescriptors();
+    void fewDescriptorsSayWhy();
     void sharedFolderAsSafeAsTheKernel_data();
     void sharedFolderAsSafeAsTheKernel();
     void replacedOutputStaysTheFile_data();
@@ -187,6 +216,7 @@ private slots:
     void refusedRenameWritesInPlace();
     void machineFaultsFailTheBuild_data();
     void machineFaultsFailTheBuild();
+    void distinctFileSystemsNeverOneFile_data();
     void distinctFileSystemsNeverOneFile();
     void processLinksNotReadAsText();
     void earlierOutputSurvivesAStop_data();
@@ -204,6 +234,13 @@ private slots:
     void sharedFolderLinksOnTheWay_data();
     void sharedFolderLinksOnTheWay();
     void fuseViewOfAListedFile();
+    void fuseViewWithCachedAttributes();
+    void twoBuildsOfOneOutputAtOnce();
+    void lockedOutputWaitedForThenRefused();
+    void earlierCopyOutOfOthersReach_data();
+    void earlierCopyOutOfOthersReach();
+    void ownFolderKeptOwn_data();
+    void ownFolderKeptOwn();
     void inputReadToTheSizeItHad();
 #endif
 #ifdef Q_OS_WIN
@@ -224,6 +261,10 @@ private slots:
     void killedBuildLeavesNothingBehind();
     void sessionEndCancelsTheBuild_data();
     void sessionEndCancelsTheBuild();
+    void stopWhileCopyingAsideLeavesTheOutput();
+    void outputOpenForWritingWaitedForThenRefused();
+    void mappedOutputLeavesNoCopy();
+    void longNameWrittenInPlace();
     void outputFolderIsTheOneWindowsOpens_data();
     void outputFolderIsTheOneWindowsOpens();
     void shortcutOutputWrittenAsItself_data();
@@ -256,6 +297,10 @@ void tst_OutputTarget::init()
     QVERIFY(QDir().mkpath(at(u"real/sub"_s)));
     QVERIFY(link(u"real/sub"_s, at(u"out"_s)));
     QVERIFY(link(u"real/sub"_s, at(u"link"_s)));
+    // The user's own folder, for whichever user the case builds as first.
+    QVERIFY(QDir().mkpath(at(u"state"_s)));
+    QVERIFY(QFile::setPermissions(at(u"state"_s), Everything));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(at(u"state"_s)));
 #endif
     QVERIFY(writeFile(at(u"in.txt"_s), "new\n"));
 }
@@ -266,6 +311,7 @@ void tst_OutputTarget::cleanup()
     for (const QString &folder : std::as_const(m_locked))
         QFile::setPermissions(folder, Everything);
     QFile::setPermissions(m_dir->path(), Everything);
+    qunsetenv("XDG_STATE_HOME");
 #endif
     m_locked.clear();
 #ifdef Q_OS_WIN
@@ -439,27 +485,29 @@ void tst_OutputTarget::inPlaceFollowsTheSameLinks()
 void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput_data()
 {
     QTest::addColumn<int>("earlierSize");
-    QTest::addColumn<bool>("copied");
+    QTest::addColumn<int>("newSize");
 
-    QTest::newRow("copied aside and put back") << 11 << true;
+    // The new bytes wait in a file of their own, which the limit stops.
+    QTest::newRow("new bytes past the limit") << 11 << 256 * 1024;
     // Past the size limit, not even the copy can be made: nothing is cut.
-    QTest::newRow("too big to copy aside") << 128 * 1024 << false;
+    QTest::newRow("too big to copy aside") << 128 * 1024 << 11;
 }
 
-// Written in place, a failed build puts the earlier output back from the
-// copy made before it was cut short; where no copy could be made, the
-// output is not cut short at all.
+// Written in place, a build that fails before every input is read, or
+// cannot copy the earlier bytes aside, leaves the output as it was.
 void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
 {
     QFETCH(int, earlierSize);
-    QFETCH(bool, copied);
+    QFETCH(int, newSize);
 
     const QByteArray earlier(earlierSize, 'o');
     QVERIFY(writeFile(at(u"real/sub/o.txt"_s), earlier));
-    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(256 * 1024, 'b')));
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(newSize, 'b')));
     QVERIFY(QFile::setPermissions(at(u"real/sub/o.txt"_s), Everything));
     lockFolder(at(u"real/sub"_s));
 
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(at(u"real/sub/o.txt"_s)).constData(), &before), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     OutputBuild build({ at(u"big.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
     OutputBuild::Outcome outcome;
@@ -472,13 +520,19 @@ void tst_OutputTarget::inPlaceFailureKeepsTheEarlierOutput()
     }
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
-    if (copied)
+    if (newSize > earlierSize)
         QCOMPARE(build.errorString(),
                  build.outputPath() + u" could not be written: "_s + qt_error_string(EFBIG));
     else
         QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
                  qPrintable(build.errorString()));
     QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), earlier);
+    // Not even its date changed.
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(at(u"real/sub/o.txt"_s)).constData(), &after), 0);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 }
 
 void tst_OutputTarget::onlyRegularFilesWrittenOver_data()
@@ -638,6 +692,52 @@ void tst_OutputTarget::overlayLayerOfTheOutputRefused()
     QCOMPARE(readFile(at(u"merged/notes.txt"_s)), QByteArray("precious notes\n"));
 }
 
+namespace {
+
+// Every free descriptor number below the highest in use is taken and the
+// limit set so that exactly spare more can be opened, for as long as this
+// lives.
+class FewDescriptors
+{
+public:
+    explicit FewDescriptors(int spare)
+    {
+        const QStringList open =
+                QDir(u"/proc/self/fd"_s)
+                        .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries);
+        int highest = 0;
+        for (const QString &fd : open)
+            highest = std::max(highest, fd.toInt());
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+            if (fd > highest) {
+                ::close(fd);
+                break;
+            }
+            m_filler.append(fd);
+        }
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit few = m_saved;
+        few.rlim_cur = rlim_t(highest + 1 + spare);
+        m_limited = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+    }
+    ~FewDescriptors()
+    {
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+        for (const int fd : std::as_const(m_filler))
+            ::close(fd);
+    }
+    FewDescriptors(const FewDescriptors &) = delete;
+    FewDescriptors &operator=(const FewDescriptors &) = delete;
+    bool limited() const { return m_limited; }
+
+private:
+    QList<int> m_filler;
+    rlimit m_saved {};
+    bool m_limited = false;
+};
+
+} // namespace
+
 // With barely a descriptor to spare, the folders the inputs keep open
 // between them are let go, and every input is still read.
 void tst_OutputTarget::fewDescriptors()
@@ -651,35 +751,40 @@ void tst_OutputTarget::fewDescriptors()
         expected += QByteArray::number(i) + "\n\n";
     }
     OutputBuild build(paths, { at(u"out"_s), u"o.txt"_s, false, false });
-    const QStringList open =
-            QDir(u"/proc/self/fd"_s)
-                    .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries);
-    int highest = 0;
-    for (const QString &fd : open)
-        highest = std::max(highest, fd.toInt());
-    // Every free number below the highest is taken, so that exactly four
-    // are left: the output's folder and file, and two more.
-    QList<int> filler;
-    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
-        if (fd > highest) {
-            ::close(fd);
-            break;
-        }
-        filler.append(fd);
+    OutputBuild::Outcome outcome;
+    {
+        // The output's folder and file, and two more.
+        const FewDescriptors few(4);
+        QVERIFY(few.limited());
+        outcome = build.run();
     }
-    const auto release = qScopeGuard([&] {
-        for (const int fd : std::as_const(filler))
-            ::close(fd);
-    });
-    rlimit saved {};
-    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit few = saved;
-    few.rlim_cur = rlim_t(highest + 1 + 4);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    const OutputBuild::Outcome outcome = build.run();
-    ::setrlimit(RLIMIT_NOFILE, &saved);
     QCOMPARE(outcome, OutputBuild::Outcome::Written);
     QCOMPARE(readFile(at(u"real/sub/o.txt"_s)), expected);
+}
+
+// Short of descriptors at any step, a build that replaces an output says
+// so, and never that the output's owner could not be carried over; the
+// output is the earlier one or the new one.
+void tst_OutputTarget::fewDescriptorsSayWhy()
+{
+    const QString output = at(u"real/sub/o.txt"_s);
+    for (int spare = 1; spare <= 8; ++spare) {
+        QVERIFY(writeFile(output, "earlier\n"));
+        OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+        OutputBuild::Outcome outcome;
+        {
+            const FewDescriptors few(spare);
+            QVERIFY(few.limited());
+            outcome = build.run();
+        }
+        const QByteArray left = readFile(output);
+        QVERIFY2(left == "earlier\n" || left == "new\n\n", left.constData());
+        if (outcome == OutputBuild::Outcome::Written)
+            continue;
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+        QVERIFY2(!build.errorString().contains(u"owner, group or access list"_s),
+                 qPrintable(u"%1 spare: %2"_s.arg(spare).arg(build.errorString())));
+    }
 }
 
 // Each row: who owns the link or file planted as the output in a folder
@@ -993,22 +1098,71 @@ void tst_OutputTarget::machineFaultsFailTheBuild()
     QCOMPARE(entries(at(u"real/sub"_s)), QStringList { u"o.txt"_s });
 }
 
-// Two file systems hold two files, however alike they look: the same inode
-// number, size and times on another device are one file only through an
-// overlay.
+void tst_OutputTarget::distinctFileSystemsNeverOneFile_data()
+{
+    QTest::addColumn<QString>("listed"); // below the test folder
+    QTest::addColumn<OutputBuild::Outcome>("outcome");
+
+    QTest::newRow("the clone's file: another file")
+            << u"b/o.txt"_s << OutputBuild::Outcome::Written;
+    QTest::newRow("the file the view shows") << u"a/o.txt"_s << OutputBuild::Outcome::OutputListed;
+    QTest::newRow("its other name") << u"a/o-link.txt"_s << OutputBuild::Outcome::OutputListed;
+}
+
+// Two file systems hold two files, however alike they look: a disk image
+// and its clone (a backup, a snapshot), both mounted, hold files with the
+// same inode numbers, sizes, times and bytes. Through a FUSE view of the
+// one (bindfs), the output is refused only where a listed file is the one
+// the view shows.
 void tst_OutputTarget::distinctFileSystemsNeverOneFile()
 {
-    const QString path = at(u"in.txt"_s);
-    struct stat st = {};
-    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-    QVERIFY(FileIdentity::anyIsFile(st, false, { path }));
-    // The same file as a copy of its disk would show it under another
-    // device.
-    struct stat copy = st;
-    copy.st_dev = st.st_dev + 1;
-    QVERIFY(!FileIdentity::anyIsFile(copy, false, { path }));
-    // As an overlay shows its upper layer's file.
-    QVERIFY(FileIdentity::anyIsFile(copy, true, { path }));
+    QFETCH(QString, listed);
+    QFETCH(OutputBuild::Outcome, outcome);
+
+    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"mkfs.ext4"_s).isEmpty())
+        QSKIP("bindfs or mkfs.ext4 is not installed");
+    const QString image = at(u"a.img"_s);
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(8 * 1024 * 1024));
+    }
+    if (QProcess::execute(u"mkfs.ext4"_s, { u"-q"_s, image }) != 0)
+        QSKIP("mkfs.ext4 cannot make a file system here");
+    std::vector<QString> mounted;
+    const auto unmount = qScopeGuard([&] {
+        for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) {
+            QProcess::execute(u"fusermount"_s, { u"-u"_s, *it });
+            ::umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
+        }
+    });
+    const auto mountAt = [&](const QStringList &command, const QString &where) {
+        QDir().mkpath(where);
+        if (QProcess::execute(command.first(), command.mid(1) << where) != 0)
+            return false;
+        mounted.push_back(where);
+        return true;
+    };
+    if (!mountAt({ u"mount"_s, u"-o"_s, u"loop"_s, image }, at(u"a"_s)))
+        QSKIP("no disk image may be mounted here");
+    makeTwoNamedOutput(at(u"a"_s), "earlier output\n");
+    ::umount2(QFile::encodeName(at(u"a"_s)).constData(), 0);
+    mounted.clear();
+    QVERIFY(QFile::copy(image, at(u"b.img"_s)));
+    QVERIFY(mountAt({ u"mount"_s, u"-o"_s, u"loop"_s, image }, at(u"a"_s)));
+    QVERIFY(mountAt({ u"mount"_s, u"-o"_s, u"loop"_s, at(u"b.img"_s) }, at(u"b"_s)));
+    if (!mountAt({ u"bindfs"_s, at(u"a"_s) }, at(u"va"_s)))
+        QSKIP("no FUSE file system may be mounted here");
+
+    const Watchdog watchdog(120);
+    const SizeLimit limit(16 * 1024 * 1024);
+    OutputBuild build({ at(listed) }, { at(u"va"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), outcome);
+    QCOMPARE(readFile(at(u"b/o.txt"_s)), QByteArray("earlier output\n"));
+    QCOMPARE(readFile(at(u"a/o-link.txt"_s)),
+             outcome == OutputBuild::Outcome::Written ? QByteArray("earlier output\n\n")
+                                                      : QByteArray("earlier output\n"));
 }
 
 // A link of /proc leads where the kernel keeps it, never where its text
@@ -1085,8 +1239,6 @@ void tst_OutputTarget::earlierOutputSurvivesAStop()
             SyscallShim::failOpens(".", EOPNOTSUPP);
         if (when == u"file made"_s)
             SyscallShim::afterCreate([stop](int) { stop(); });
-        else if (when == u"kernel copy"_s && how == u"in place"_s)
-            SyscallShim::afterKernelCopy(stop, "o.txt");
         else if (when == u"kernel copy"_s)
             SyscallShim::afterKernelCopy(stop);
         OutputBuild build({ at(u"in.txt"_s), at(u"big.txt"_s) },
@@ -1104,8 +1256,8 @@ void tst_OutputTarget::earlierOutputSurvivesAStop()
     QCOMPARE(entries(at(u"tmp"_s)), QStringList());
 }
 
-// Killed where nothing can be put back, an output written in place has its
-// earlier bytes in a named copy beside it, for its owner alone. A later
+// Killed while the new bytes are copied in, an output written in place has
+// its earlier bytes in a named copy beside it, for its owner alone. A later
 // build neither trips over that copy nor removes it.
 void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
 {
@@ -1114,19 +1266,20 @@ void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
     makeTwoNamedOutput(folder, earlier);
     QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(1024 * 1024, 'b')));
     const TemporaryFolder temporary(at(u"tmp"_s));
-    const QString copy = folder + u"/.o.txt.tessaro-earlier"_s;
 
     const int ended = signalThatEnds([&] {
         const Watchdog watchdog(60);
         const SizeLimit limit(16 * 1024 * 1024);
+        SyscallShim::afterKernelCopy([] { ::raise(SIGKILL); }, "o.txt");
         OutputBuild build({ at(u"in.txt"_s), at(u"big.txt"_s) },
                           { at(u"out"_s), u"o.txt"_s, false, false });
-        build.run([](int done, int total) {
-            if (done == total)
-                ::raise(SIGKILL);
-        });
+        build.run();
     });
     QCOMPARE(ended, SIGKILL);
+    const QStringList copies =
+            entries(folder).filter(QRegularExpression(u"^\\.o\\.txt\\.tessaro-earlier-\\w{12}$"_s));
+    QCOMPARE(copies.size(), 1);
+    const QString copy = folder + u'/' + copies.first();
     QCOMPARE(readFile(copy), earlier);
     struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
@@ -1134,7 +1287,7 @@ void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
     QCOMPARE(st.st_uid, ::geteuid());
     const QByteArray cut = readFile(folder + u"/o.txt"_s);
 
-    // A build that fails puts back what the output held, beside the copy.
+    // A build that fails leaves what the output held, beside the copy.
     SyscallShim::failOpens("big.txt", ENOMEM);
     const auto reset = qScopeGuard([] { SyscallShim::reset(); });
     const SizeLimit limit(16 * 1024 * 1024);
@@ -1149,8 +1302,7 @@ void tst_OutputTarget::killLeavesTheEarlierBytesNamed()
     QCOMPARE(build.run(), OutputBuild::Outcome::Written);
     QCOMPARE(readFile(folder + u"/o-link.txt"_s), QByteArray("new\n\n"));
     QCOMPARE(readFile(copy), earlier);
-    QCOMPARE(entries(folder),
-             QStringList({ u".o.txt.tessaro-earlier"_s, u"o-link.txt"_s, u"o.txt"_s }));
+    QCOMPARE(entries(folder), QStringList({ copies.first(), u"o-link.txt"_s, u"o.txt"_s }));
     QCOMPARE(entries(at(u"tmp"_s)), QStringList());
 }
 
@@ -1213,7 +1365,7 @@ void tst_OutputTarget::killWhileCopyingAsideLeavesNoCopy()
     QCOMPARE(readFile(folder + u"/o-link.txt"_s), earlier);
     QStringList partial;
     for (const QString &name : entries(folder)) {
-        if (name.endsWith(u".tessaro-partial"_s))
+        if (name.startsWith(u".o.txt.tessaro-partial-"_s))
             partial.append(name);
         else
             QVERIFY2(name == u"o.txt"_s || name == u"o-link.txt"_s, qPrintable(name));
@@ -1232,21 +1384,20 @@ void tst_OutputTarget::killWhileCopyingAsideLeavesNoCopy()
 void tst_OutputTarget::nothingCutWithoutACopy_data()
 {
     QTest::addColumn<QString>("limit"); // "file size", "full disk"
-    QTest::addColumn<bool>("temporaryFolderFull");
+    QTest::addColumn<bool>("ownFolderFull");
 
     QTest::newRow("file size limit") << u"file size"_s << true;
-    QTest::newRow("full disk, temporary folder free") << u"full disk"_s << false;
-    QTest::newRow("full disk, temporary folder full") << u"full disk"_s << true;
+    QTest::newRow("full disk, own folder free") << u"full disk"_s << false;
+    QTest::newRow("full disk, own folder full") << u"full disk"_s << true;
 }
 
 // An output written in place is cut short only once a whole copy of it is
-// on the disk, beside it or else in the temporary folder: where none can be
-// made, it is not touched. A build that then fails (an input the machine
-// could not open) puts the earlier bytes back.
+// on the disk, beside it or else in the user's own folder: where none can
+// be made, it is not touched.
 void tst_OutputTarget::nothingCutWithoutACopy()
 {
     QFETCH(QString, limit);
-    QFETCH(bool, temporaryFolderFull);
+    QFETCH(bool, ownFolderFull);
 
     const QString folder = at(u"small"_s);
     const QByteArray earlier(700 * 1024, 'o');
@@ -1257,14 +1408,13 @@ void tst_OutputTarget::nothingCutWithoutACopy()
             QSKIP("no file system may be mounted here");
     }
     makeTwoNamedOutput(folder, earlier);
-    QVERIFY(writeFile(at(u"busy.txt"_s), "busy\n"));
-    const TemporaryFolder temporary(temporaryFolderFull && small ? folder : at(u"tmp"_s));
+    if (ownFolderFull && small)
+        qputenv("XDG_STATE_HOME", QFile::encodeName(folder + u"/state"_s));
+    const TemporaryFolder temporary(at(u"tmp"_s));
     const QStringList before = entries(folder);
 
-    SyscallShim::failOpens("busy.txt", ENOMEM);
-    const auto reset = qScopeGuard([] { SyscallShim::reset(); });
     const auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);
-    OutputBuild build({ at(u"in.txt"_s), at(u"busy.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
     OutputBuild::Outcome outcome;
     {
         const Watchdog watchdog(60);
@@ -1272,15 +1422,20 @@ void tst_OutputTarget::nothingCutWithoutACopy()
         outcome = build.run();
     }
     std::signal(SIGXFSZ, oldHandler);
-    SyscallShim::reset();
-    QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
-    if (temporaryFolderFull)
+    if (ownFolderFull) {
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
         QVERIFY2(build.errorString().contains(u"could not be copied aside"_s),
                  qPrintable(build.errorString()));
-    else
-        QVERIFY2(build.errorString().contains(u"busy.txt"_s), qPrintable(build.errorString()));
-    QCOMPARE(readFile(folder + u"/o.txt"_s), earlier);
-    QCOMPARE(entries(folder), before);
+        QCOMPARE(readFile(folder + u"/o.txt"_s), earlier);
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(folder + u"/o-link.txt"_s), QByteArray("new\n\n"));
+    }
+    QStringList left = entries(folder);
+    left.removeAll(u"state"_s);
+    QCOMPARE(left, before);
+    QCOMPARE(entries(at(u"state/tessaro"_s)), QStringList());
+    QCOMPARE(entries(folder + u"/state/tessaro"_s), QStringList());
     QCOMPARE(entries(at(u"tmp"_s)), QStringList());
 }
 
@@ -1404,7 +1559,7 @@ void tst_OutputTarget::neverWidened()
         QCOMPARE(::chmod(name.constData(), 0440), 0);
     } else {
         QCOMPARE(::chmod(name.constData(), 0600), 0);
-        SyscallShim::failOpens("o.txt", ENFILE);
+        SyscallShim::failOpens("o.txt", EACCES);
     }
     const auto reset = qScopeGuard([] { SyscallShim::reset(); });
     struct stat before = {};
@@ -1517,21 +1672,15 @@ void tst_OutputTarget::sharedFolderLinksOnTheWay()
 // output, and is neither cut short nor read into itself.
 void tst_OutputTarget::fuseViewOfAListedFile()
 {
-    if (QStandardPaths::findExecutable(u"bindfs"_s).isEmpty())
-        QSKIP("bindfs is not installed");
     const QString real = at(u"fuse-real"_s);
     const QString view = at(u"fuse-view"_s);
     QVERIFY(QDir().mkpath(real));
-    QVERIFY(QDir().mkpath(view));
     const QByteArray listed(300 * 1024, 'l');
     makeTwoNamedOutput(real, listed);
     QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(2 * 1024 * 1024, 'b')));
-    if (QProcess::execute(u"bindfs"_s, { real, view }) != 0)
-        QSKIP("no FUSE file system may be mounted here");
-    const auto unmount = qScopeGuard([&] {
-        QProcess::execute(u"fusermount"_s, { u"-u"_s, view });
-        ::umount2(QFile::encodeName(view).constData(), MNT_DETACH);
-    });
+    const BindfsView mount(real, view);
+    if (!mount.mounted())
+        QSKIP("bindfs is not installed, or no FUSE file system may be mounted here");
     const TemporaryFolder temporary(at(u"tmp"_s));
 
     const Watchdog watchdog(120);
@@ -1541,6 +1690,314 @@ void tst_OutputTarget::fuseViewOfAListedFile()
     QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
     QCOMPARE(readFile(real + u"/o.txt"_s), listed);
     QCOMPARE(entries(real), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+// A FUSE view keeps a file's attributes for a while: the view of an output
+// just rewritten through its real folder shows the size and times it had.
+// Whether or not the build can tell it is the output, it never reads it
+// after the output was touched: the build is refused, or the view's record
+// holds the earlier bytes, and those are kept either way.
+void tst_OutputTarget::fuseViewWithCachedAttributes()
+{
+    const QString real = at(u"fuse-real"_s);
+    const QString view = at(u"fuse-view"_s);
+    makeTwoNamedOutput(real, "earlier, first version\n");
+    QVERIFY(writeFile(at(u"a.txt"_s), "first\n"));
+    const BindfsView mount(real, view);
+    if (!mount.mounted())
+        QSKIP("bindfs is not installed, or no FUSE file system may be mounted here");
+
+    const Watchdog watchdog(120);
+    const SizeLimit limit(16 * 1024 * 1024);
+    const QStringList listed { at(u"a.txt"_s), view + u"/o.txt"_s };
+    OutputBuild first(listed, { real, u"o.txt"_s, false, false });
+    first.run();
+    // Rewritten in the same file, through the real folder: the view still
+    // shows what it cached.
+    const QByteArray earlier("EARLIER, SECOND VERSION\n");
+    {
+        QFile file(real + u"/o.txt"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(earlier), qint64(earlier.size()));
+    }
+    OutputBuild again(listed, { real, u"o.txt"_s, false, false });
+    const OutputBuild::Outcome outcome = again.run();
+    if (outcome == OutputBuild::Outcome::Written) {
+        QCOMPARE(readFile(real + u"/o.txt"_s), "first\n\n" + earlier + '\n');
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::OutputListed);
+        QCOMPARE(readFile(real + u"/o.txt"_s), earlier);
+    }
+    QCOMPARE(entries(real), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+namespace {
+
+// One end of a pipe read with a time limit: a child that hangs fails the
+// case instead of holding it.
+bool readByte(int fd, int seconds)
+{
+    struct timeval limit = { seconds, 0 };
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    char byte = 0;
+    return ::select(fd + 1, &set, nullptr, nullptr, &limit) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// Runs work in a child process and returns it, started.
+pid_t start(const std::function<int()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const Watchdog watchdog(60);
+        ::_exit(work());
+    }
+    return child;
+}
+
+int exitStatus(pid_t child)
+{
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Two builds of one output written in place, the second started while the
+// first is writing (two windows): the output holds exactly one build's
+// bytes, never the one's records over the other's.
+void tst_OutputTarget::twoBuildsOfOneOutputAtOnce()
+{
+    const QString folder = at(u"real/sub"_s);
+    makeTwoNamedOutput(folder, "earlier\n");
+    const QByteArray a(3 * 1000 * 1000, 'A');
+    const QByteArray b(500 * 1000, 'B');
+    QVERIFY(writeFile(at(u"a1.txt"_s), a.first(a.size() / 2)));
+    QVERIFY(writeFile(at(u"a2.txt"_s), a.first(a.size() / 2)));
+    QVERIFY(writeFile(at(u"b.txt"_s), b));
+    int ready[2];
+    int go[2];
+    QCOMPARE(::pipe(ready), 0);
+    QCOMPARE(::pipe(go), 0);
+
+    // The first build stops as its first bytes go into the output, until
+    // the second has ended.
+    const pid_t first = start([&] {
+        const SizeLimit limit(16 * 1024 * 1024);
+        SyscallShim::afterKernelCopy(
+                [&] {
+                    if (::write(ready[1], "r", 1) != 1)
+                        ::_exit(100);
+                    readByte(go[0], 30);
+                },
+                "o.txt");
+        OutputBuild build({ at(u"a1.txt"_s), at(u"a2.txt"_s) },
+                          { at(u"out"_s), u"o.txt"_s, false, false });
+        return int(build.run());
+    });
+    const bool firstWriting = readByte(ready[0], 30);
+    const pid_t second = start([&] {
+        const SizeLimit limit(16 * 1024 * 1024);
+        OutputBuild build({ at(u"b.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+        return int(build.run());
+    });
+    const int secondEnded = exitStatus(second);
+    QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
+    const int firstEnded = exitStatus(first);
+    for (const int fd : { ready[0], ready[1], go[0], go[1] })
+        ::close(fd);
+    QVERIFY(firstWriting);
+    QCOMPARE(firstEnded, int(OutputBuild::Outcome::Written));
+    QVERIFY(secondEnded == int(OutputBuild::Outcome::Written)
+            || secondEnded == int(OutputBuild::Outcome::WriteFailed));
+    const QByteArray written = readFile(folder + u"/o-link.txt"_s);
+    const QByteArray firstBytes = a.first(a.size() / 2) + "\n\n" + a.first(a.size() / 2) + "\n\n";
+    QVERIFY2(written == firstBytes || written == b + "\n\n",
+             qPrintable(u"%1 bytes, from %2 to %3"_s.arg(written.size())
+                                .arg(QLatin1Char(written.front()))
+                                .arg(QLatin1Char(written.back() == '\n'
+                                                         ? written.at(written.size() - 3)
+                                                         : written.back()))));
+    QCOMPARE(readFile(folder + u"/o.txt"_s), written);
+    QCOMPARE(entries(folder), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+// While another build writes the output in place (it holds the output's
+// lock), a build waits a moment, then fails with a message that says so;
+// the output is as the other build leaves it.
+void tst_OutputTarget::lockedOutputWaitedForThenRefused()
+{
+    const QString folder = at(u"real/sub"_s);
+    makeTwoNamedOutput(folder, "earlier\n");
+    const int held =
+            ::open(QFile::encodeName(folder + u"/o.txt"_s).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    QCOMPARE(::fcntl(held, F_OFD_SETLK, &whole), 0);
+
+    const Watchdog watchdog(60);
+    OutputBuild build({ at(u"in.txt"_s) }, { at(u"out"_s), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(u"Another build is writing the output"_s),
+             qPrintable(build.errorString()));
+    QCOMPARE(readFile(folder + u"/o.txt"_s), QByteArray("earlier\n"));
+    QCOMPARE(entries(folder), QStringList({ u"o-link.txt"_s, u"o.txt"_s }));
+}
+
+void tst_OutputTarget::earlierCopyOutOfOthersReach_data()
+{
+    QTest::addColumn<QString>("temporary"); // what another user made of the temporary folder
+
+    QTest::newRow("names squatted and planted") << u"squatted"_s;
+    QTest::newRow("a link to another user's folder") << u"link"_s;
+    QTest::newRow("in memory (tmpfs)") << u"tmpfs"_s;
+}
+
+// An output whose folder takes no new file is written in place, its
+// earlier bytes copied aside first. The copy goes to the user's own folder
+// on the disk, never to the temporary folder, where another user may take
+// or plant its name beforehand, lead it through a link of theirs, or where
+// a power cut takes it: killed as the new bytes go in, the build leaves a
+// whole copy that only the builder can reach, on a file system that keeps
+// it.
+void tst_OutputTarget::earlierCopyOutOfOthersReach()
+{
+    QFETCH(QString, temporary);
+
+    constexpr uid_t Other = 12345;
+    const QString folder = at(u"hunt"_s);
+    const QByteArray earlier = QByteArray(64 * 1024, 'o') + "old output\n";
+    QVERIFY(writeFile(folder + u"/o.txt"_s, earlier));
+    QCOMPARE(::chown(QFile::encodeName(folder + u"/o.txt"_s).constData(), Nobody, Nobody), 0);
+    lockFolder(folder);
+    const QString shared = at(u"shared"_s);
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QString tmpdir = shared;
+    std::optional<SmallFileSystem> memory;
+    const QString others = at(u"others"_s);
+    if (temporary == u"squatted"_s) {
+        QVERIFY(writeFile(shared + u"/.o.txt.tessaro-earlier"_s, "FAKE-FROM-M\n"));
+        for (int number = 2; number <= 100; ++number)
+            QVERIFY(writeFile(shared + u"/.o.txt.tessaro-earlier-%1"_s.arg(number), QByteArray()));
+        for (const QString &name : entries(shared))
+            QCOMPARE(::chown(QFile::encodeName(shared + u'/' + name).constData(), Other, Other), 0);
+    } else if (temporary == u"link"_s) {
+        QVERIFY(QDir().mkpath(others));
+        QCOMPARE(::chmod(QFile::encodeName(others).constData(), 0777), 0);
+        tmpdir = shared + u"/a-tmp"_s;
+        QVERIFY(link(others, tmpdir));
+        QCOMPARE(::lchown(QFile::encodeName(tmpdir).constData(), Other, Other), 0);
+    } else {
+        tmpdir = at(u"memory"_s);
+        memory.emplace(tmpdir, 8 * 1024 * 1024);
+        if (!memory->mounted())
+            QSKIP("no file system may be mounted here");
+    }
+    // Large enough to be copied in the kernel, where the build is killed.
+    QVERIFY(writeFile(at(u"big.txt"_s), QByteArray(1024 * 1024, 'b')));
+    const QStringList sharedBefore = entries(shared);
+    const QStringList tmpdirBefore = entries(tmpdir);
+    qputenv("TMPDIR", QFile::encodeName(tmpdir));
+    const auto unset = qScopeGuard([] { qunsetenv("TMPDIR"); });
+
+    const int ended = signalThatEnds([&] {
+        const Watchdog watchdog(60);
+        const SizeLimit limit(16 * 1024 * 1024);
+        const OrdinaryUser user;
+        if (!user.taken())
+            return;
+        SyscallShim::afterKernelCopy([] { ::raise(SIGKILL); }, "o.txt");
+        OutputBuild build({ at(u"big.txt"_s) }, { folder, u"o.txt"_s, false, false });
+        build.run();
+    });
+    QCOMPARE(ended, SIGKILL);
+    QCOMPARE(entries(shared), sharedBefore);
+    QCOMPARE(entries(tmpdir), tmpdirBefore);
+    QCOMPARE(entries(others), QStringList());
+    QCOMPARE(readFile(shared + u"/.o.txt.tessaro-earlier"_s),
+             temporary == u"squatted"_s ? QByteArray("FAKE-FROM-M\n") : QByteArray("<missing>"));
+    const QString own = at(u"state/tessaro"_s);
+    const QStringList copies = entries(own);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(QRegularExpression(u"^\\.o\\.txt\\.tessaro-earlier-\\w{12}$"_s)
+                     .match(copies.first())
+                     .hasMatch(),
+             qPrintable(copies.first()));
+    const QString copy = own + u'/' + copies.first();
+    QCOMPARE(readFile(copy), earlier);
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(st.st_uid, Nobody);
+    QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    QCOMPARE(st.st_uid, Nobody);
+    constexpr decltype(statfs::f_type) TmpfsMagic = 0x01021994;
+    struct statfs fs = {};
+    QCOMPARE(::statfs(QFile::encodeName(copy).constData(), &fs), 0);
+    QVERIFY(fs.f_type != TmpfsMagic);
+}
+
+void tst_OutputTarget::ownFolderKeptOwn_data()
+{
+    QTest::addColumn<QString>("found"); // what the user's own folder is before the build
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("missing") << u"missing"_s << true;
+    QTest::newRow("open to others") << u"open"_s << true;
+    QTest::newRow("another user's") << u"other"_s << false;
+    QTest::newRow("a link of another user's") << u"link"_s << false;
+}
+
+// The user's own folder, where the earlier bytes go when the output's
+// folder is no place for them, is made the user's alone, and never used
+// where it is somebody else's or is reached through somebody else's link.
+void tst_OutputTarget::ownFolderKeptOwn()
+{
+    QFETCH(QString, found);
+    QFETCH(bool, written);
+
+    constexpr uid_t Other = 12345;
+    const QString folder = at(u"hunt"_s);
+    QVERIFY(writeFile(folder + u"/o.txt"_s, "earlier\n"));
+    QCOMPARE(::chown(QFile::encodeName(folder + u"/o.txt"_s).constData(), Nobody, Nobody), 0);
+    lockFolder(folder);
+    const QString own = at(u"state/tessaro"_s);
+    const QByteArray ownName = QFile::encodeName(own);
+    if (found == u"open"_s || found == u"other"_s) {
+        QVERIFY(QDir().mkpath(own));
+        QCOMPARE(::chmod(ownName.constData(), 0777), 0);
+        const uid_t owner = found == u"open"_s ? Nobody : Other;
+        QCOMPARE(::chown(ownName.constData(), owner, owner), 0);
+    } else if (found == u"link"_s) {
+        QVERIFY(QDir().mkpath(at(u"others"_s)));
+        QCOMPARE(::chmod(QFile::encodeName(at(u"others"_s)).constData(), 0777), 0);
+        QVERIFY(link(at(u"others"_s), own));
+        QCOMPARE(::lchown(ownName.constData(), Other, Other), 0);
+    }
+
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, u"o.txt"_s, false, false });
+    OutputBuild::Outcome outcome;
+    QVERIFY(runAs(true, build, &outcome));
+    if (written) {
+        QCOMPARE(outcome, OutputBuild::Outcome::Written);
+        QCOMPARE(readFile(folder + u"/o.txt"_s), QByteArray("new\n\n"));
+        struct stat st = {};
+        QCOMPARE(::lstat(ownName.constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(st.st_uid, Nobody);
+        QCOMPARE(entries(own), QStringList());
+    } else {
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+        QCOMPARE(readFile(folder + u"/o.txt"_s), QByteArray("earlier\n"));
+        QCOMPARE(entries(at(u"others"_s)), QStringList());
+    }
 }
 
 // An input that grows while it is copied is read to the size it had when
@@ -1711,7 +2168,6 @@ void tst_OutputTarget::folderSpellingsReadAsWindowsReadsThem()
     }
     QCOMPARE(result, OutputTarget::Result::Opened);
     QVERIFY(!target.inPlace());
-    QVERIFY(target.start());
     QVERIFY(target.device()->write("joined\n") == 7);
     QVERIFY(target.commit());
     QCOMPARE(readFile(at(u"out/o.txt"_s)), QByteArray("joined\n"));
@@ -1933,10 +2389,10 @@ void tst_OutputTarget::outputWithTwoNamesWrittenInPlace()
     QCOMPARE(target.open(m_dir->path(), u"o.txt"_s, { at(u"in.txt"_s) }),
              OutputTarget::Result::Opened);
     QVERIFY(target.inPlace());
-    // Cut short only once started.
-    QCOMPARE(readFile(output), QByteArray("old output\n"));
-    QVERIFY2(target.start(), qPrintable(target.errorString()));
     QCOMPARE(target.device()->write("joined\n"), qint64(7));
+    // Touched only on commit.
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    QCOMPARE(readFile(second), QByteArray("old output\n"));
     if (committed)
         QVERIFY2(target.commit(), qPrintable(target.errorString()));
     else
@@ -1966,14 +2422,12 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
 {
     QFETCH(bool, twoNames);
     const QString output = at(u"o.txt"_s);
-    const QString copy = at(u".o.txt.tessaro-earlier"_s);
     QVERIFY(writeFile(output, "old output\n"));
     QStringList left { u"in.txt"_s, u"o.txt"_s, u"o.txt.ready"_s };
     if (twoNames) {
         if (!makeSecondName(output, at(u"second.txt"_s)))
             QSKIP("this file system has no hard links");
         left.append(u"second.txt"_s);
-        left.append(u".o.txt.tessaro-earlier"_s);
     }
     QProcess child;
     QVERIFY2(startChildBuild(child, u"TESSARO_BUILD_UNTIL_KILLED"_s, output, at(u"in.txt"_s)),
@@ -1985,37 +2439,25 @@ void tst_OutputTarget::killedBuildLeavesNothingBehind()
     QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(output + u".ready"_s) || child.state() == QProcess::NotRunning, 60000);
     QCOMPARE(child.state(), QProcess::Running);
-    // The written file, or the copy of the earlier bytes, is there while
-    // the child lives.
+    // The file the new bytes go into is there while the child lives; an
+    // output written in place is not touched before every input is read.
     const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files.size(), twoNames ? left.size() : left.size() + 1);
+    QCOMPARE(files.size(), left.size() + 1);
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
 
     child.kill();
     QVERIFY(child.waitForFinished());
     left.sort(Qt::CaseInsensitive);
     QTRY_COMPARE_WITH_TIMEOUT(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), left,
                               10000);
-    if (!twoNames) {
-        QCOMPARE(readFile(output), QByteArray("old output\n"));
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    if (!twoNames)
         return;
-    }
-    QCOMPARE(readFile(copy), QByteArray("old output\n"));
-    // Where the file system keeps access lists, the builder alone is in it.
-    const QString probe = at(u"probe.txt"_s);
-    QVERIFY(writeFile(probe, "probe\n"));
-    const bool accessKept = setAccessList(probe, u"D:P(A;;FA;;;OW)(A;;FR;;;BU)"_s)
-            && accessList(probe).contains(u"(A;;FR;;;BU)"_s);
-    QVERIFY(QFile::remove(probe));
-    const QString access = accessList(copy);
-    if (accessKept)
-        QVERIFY2(access.startsWith(u"D:P(A;;FA;;;"_s) && access.count(u'(') == 1,
-                 qPrintable(access));
-
+    QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("old output\n"));
     OutputBuild later({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
     QCOMPARE(later.run(), OutputBuild::Outcome::Written);
     QCOMPARE(readFile(output), QByteArray("new\n\n"));
     QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("new\n\n"));
-    QCOMPARE(readFile(copy), QByteArray("old output\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), left);
 }
 #endif
@@ -2085,6 +2527,149 @@ void tst_OutputTarget::sessionEndCancelsTheBuild()
         QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("old output\n"));
     left.sort(Qt::CaseInsensitive);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
+}
+
+namespace {
+
+QDateTime writtenAt(const QString &path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+// A session's end asked for while the earlier bytes of an output written in
+// place are being copied aside: the output, which the build has not
+// touched, keeps its bytes and its date, and no copy is left.
+void tst_OutputTarget::stopWhileCopyingAsideLeavesTheOutput()
+{
+    const QString output = at(u"o.txt"_s);
+    {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1024 * 1024, 'o');
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(file.write(block), qint64(block.size()));
+    }
+    if (!makeSecondName(output, at(u"second.txt"_s)))
+        QSKIP("this file system has no hard links");
+    const QDateTime before = writtenAt(output);
+    QProcess child;
+    QVERIFY2(startChildBuild(child, u"TESSARO_BUILD_AND_TELL"_s, output, at(u"in.txt"_s)),
+             qPrintable(child.errorString()));
+    const auto stop = qScopeGuard([&] {
+        child.kill();
+        child.waitForFinished();
+    });
+    const auto copying = [&] {
+        return !QDir(m_dir->path())
+                        .entryList({ u".o.txt.tessaro-partial*"_s },
+                                   QDir::Files | QDir::Hidden | QDir::System)
+                        .isEmpty();
+    };
+    // Looked at as often as can be: the copy is made in a moment.
+    HWND window = nullptr;
+    bool finished = false;
+    while (!(finished = child.waitForFinished(1)) && !(copying() && window))
+        window = window ? window : stopsWindowOf(child.processId());
+    if (finished)
+        QSKIP("the build ended before its copy aside was seen");
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000,
+                        &answer);
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000, &answer);
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray ended = readFile(output + u".ended"_s);
+    if (ended != "stopped")
+        QSKIP("the stop came once the copy aside was done");
+    QCOMPARE(QFileInfo(output).size(), qint64(256) * 1024 * 1024);
+    QCOMPARE(writtenAt(output), before);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(4), QByteArray("oooo"));
+    QVERIFY(file.seek(file.size() - 4));
+    QCOMPARE(file.read(4), QByteArray("oooo"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, u"o.txt"_s, u"o.txt.ended"_s, u"second.txt"_s }));
+}
+
+// While another build writes the output in place (it holds the output open
+// for writing), a build waits a moment, then fails with a message that says
+// so; the output is as the other build leaves it, and no copy is left.
+void tst_OutputTarget::outputOpenForWritingWaitedForThenRefused()
+{
+    const QString output = at(u"o.txt"_s);
+    QVERIFY(writeFile(output, "old output\n"));
+    if (!makeSecondName(output, at(u"second.txt"_s)))
+        QSKIP("this file system has no hard links");
+    const HANDLE other =
+            CreateFileW(QDir::toNativeSeparators(output).toStdWString().c_str(),
+                        GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(other != INVALID_HANDLE_VALUE);
+    const auto release = qScopeGuard([other] { CloseHandle(other); });
+    OutputBuild build({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(u"Another build, or another program, has the output"_s),
+             qPrintable(build.errorString()));
+    QCOMPARE(readFile(output), QByteArray("old output\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, u"o.txt"_s, u"second.txt"_s }));
+}
+
+// An output that cannot be cut short (a viewer holds it mapped) fails the
+// build, the output as it was, and leaves no copy of its earlier bytes,
+// however often it is built.
+void tst_OutputTarget::mappedOutputLeavesNoCopy()
+{
+    const QString output = at(u"o.txt"_s);
+    QVERIFY(writeFile(output, "old output\n"));
+    if (!makeSecondName(output, at(u"second.txt"_s)))
+        QSKIP("this file system has no hard links");
+    const HANDLE file = CreateFileW(QDir::toNativeSeparators(output).toStdWString().c_str(),
+                                    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(file != INVALID_HANDLE_VALUE);
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    const auto unmap = qScopeGuard([&] {
+        if (view)
+            UnmapViewOfFile(view);
+        if (mapping)
+            CloseHandle(mapping);
+        CloseHandle(file);
+    });
+    QVERIFY(view);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        OutputBuild build({ at(u"in.txt"_s) }, { m_dir->path(), u"o.txt"_s, false, false });
+        const OutputBuild::Outcome outcome = build.run();
+        if (outcome == OutputBuild::Outcome::Written)
+            QSKIP("this system cuts a mapped file short");
+        QCOMPARE(outcome, OutputBuild::Outcome::WriteFailed);
+        QVERIFY2(build.errorString().contains(u"cannot be cut short"_s),
+                 qPrintable(build.errorString()));
+        QCOMPARE(readFile(output), QByteArray("old output\n"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({ u"in.txt"_s, u"o.txt"_s, u"second.txt"_s }));
+    }
+}
+
+// An output with two names whose name is as long as a name of the folder
+// may be but for the temporary file's tail: the copy of its earlier bytes
+// is named after a shortened name, and the build is written.
+void tst_OutputTarget::longNameWrittenInPlace()
+{
+    const QString name = QString(244, u'n') + u".txt"_s;
+    const QString output = at(name);
+    QVERIFY(writeFile(output, "old output\n"));
+    if (!makeSecondName(output, at(u"second.txt"_s)))
+        QSKIP("this file system has no hard links");
+    OutputBuild build({ at(u"in.txt"_s) }, { m_dir->path(), name, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::Written);
+    QCOMPARE(readFile(output), QByteArray("new\n\n"));
+    QCOMPARE(readFile(at(u"second.txt"_s)), QByteArray("new\n\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({ u"in.txt"_s, name, u"second.txt"_s }));
 }
 #endif
 
@@ -2253,6 +2838,20 @@ int buildUntilKilled()
     return 1;
 }
 
+// Writes whether the build was stopped into a file beside the output, for
+// the test that started this child.
+int tellHowItEnded(const QString &output, const OutputBuild &build, OutputBuild::Outcome outcome)
+{
+    QFile ended(output + u".ended"_s);
+    if (!ended.open(QIODevice::WriteOnly))
+        return 1;
+    ended.write(outcome == OutputBuild::Outcome::WriteFailed
+                                && build.errorString().contains(BuildStops::stopped())
+                        ? "stopped"
+                        : "not stopped");
+    return 0;
+}
+
 // The child of sessionEndCancelsTheBuild(): builds the output named by the
 // environment and, once every input is written, says so with a file beside
 // it and waits for a stop; then writes how the build ended into a file
@@ -2272,14 +2871,20 @@ int buildUntilStopped()
         for (int waited = 0; !BuildStops::requested() && waited < 60000; waited += 10)
             Sleep(10);
     });
-    QFile ended(output + u".ended"_s);
-    if (!ended.open(QIODevice::WriteOnly))
-        return 1;
-    ended.write(outcome == OutputBuild::Outcome::WriteFailed
-                                && build.errorString().contains(BuildStops::stopped())
-                        ? "stopped"
-                        : "not stopped");
-    return 0;
+    return tellHowItEnded(output, build, outcome);
+}
+
+// The child of stopWhileCopyingAsideLeavesTheOutput(): builds the output
+// named by the environment and writes how the build ended into a file
+// beside it.
+int buildAndTell()
+{
+    const QString output = qEnvironmentVariable("TESSARO_BUILD_AND_TELL");
+    const QFileInfo info(output);
+    OutputBuild build({ qEnvironmentVariable("TESSARO_BUILD_INPUT") },
+                      { info.path(), info.fileName(), false, false });
+    const OutputBuild::Outcome outcome = build.run();
+    return tellHowItEnded(output, build, outcome);
 }
 
 } // namespace
@@ -2288,6 +2893,8 @@ int buildUntilStopped()
 int main(int argc, char *argv[])
 {
 #ifdef Q_OS_WIN
+    if (qEnvironmentVariableIsSet("TESSARO_BUILD_AND_TELL"))
+        return buildAndTell();
     if (qEnvironmentVariableIsSet("TESSARO_BUILD_UNTIL_KILLED"))
         return buildUntilKilled();
     if (qEnvironmentVariableIsSet("TESSARO_BUILD_UNTIL_STOPPED"))

@@ -150,6 +150,22 @@
         <translation>La salida se escribió en su lugar, y sus bytes anteriores se conservan en %1.</translation>
     </message>
     <message>
+        <source>Another build is writing the output at this moment, so it was left as that build leaves it. Build again once that build has ended.</source>
+        <translation>Otra compilación está escribiendo la salida en este momento, así que se dejó como la deje esa compilación. Vuelva a compilar cuando esa compilación haya terminado.</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder of this user&apos;s own, so nothing is kept there.</source>
+        <translation>%1 no es una carpeta propia de este usuario, así que no se guarda nada en ella.</translation>
+    </message>
+    <message>
+        <source>The output cannot be cut short (%1): another program may hold it open or mapped, as a viewer may. It was left as it was.</source>
+        <translation>No se puede acortar la salida (%1): puede que otro programa la tenga abierta o asignada en memoria, como hace un visor. Se dejó como estaba.</translation>
+    </message>
+    <message>
+        <source>Another build, or another program, has the output open at this moment, so it was left as it was. Build again once it has let the output go.</source>
+        <translation>Otra compilación, u otro programa, tiene la salida abierta en este momento, así que se dejó como estaba. Vuelva a compilar cuando la haya soltado.</translation>
+    </message>
+    <message>
         <source>The earlier output could not be copied aside before it is written over (%1), so it was left as it was.</source>
         <translation>No se pudo copiar aparte la salida anterior antes de sobrescribirla (%1), así que se dejó como estaba.</translation>
     </message>
@@ -180,10 +196,6 @@
     <message>
         <source>The file name is too long: at most %1 characters are possible here.</source>
         <translation>El nombre de archivo es demasiado largo: aquí caben como máximo %1 caracteres.</translation>
-    </message>
-    <message>
-        <source>The earlier output could not be copied aside before it was written over: it is left as it was.</source>
-        <translation>No se pudo copiar aparte la salida anterior antes de sobrescribirla: se deja como estaba.</translation>
     </message>
     <message>
         <source>%1 is a link that another user made in a shared folder, so it is not followed.</source>

@@ -18,16 +18,18 @@ QT_END_NAMESPACE
 // A copy of the earlier output, made before the output is cut short, in a
 // file of its own that outlives the program: whatever ends a build (a stop,
 // a kill, a power cut), the earlier bytes are on the disk under a name that
-// says whose they are. Beside the output as ".<name>.tessaro-earlier"
-// where its folder takes a new file, else under the same name in the
-// temporary folder; "-2", "-3" and so on are added while a copy an earlier
-// build left is there, which is never removed but by its owner. The copy
+// says whose they are, and where only the builder can reach them. Beside
+// the output as ".<name>.tessaro-earlier-<tail>" where nobody else may
+// change its folder, else under the same name in the user's own folder
+// (PrivateFolder), never in the temporary folder; the tail is random, so
+// nobody can take the name first or plant a copy under it, and a copy an
+// earlier build left is never reused or removed but by its owner. The copy
 // takes that name only once it is whole and on the disk: until then it
-// has no name, or one ending in ".tessaro-partial" where the file system
-// cannot make a file without one. Readable
-// by the builder alone and flushed to the disk before keep() returns (on
-// Linux holes are kept as holes). Removed once the new output is complete,
-// or once the earlier bytes are back.
+// has no name, or one with ".tessaro-partial-" where the file system
+// cannot make a file without one. Readable by the builder alone and flushed
+// to the disk before keep() returns (on Linux holes are kept as holes).
+// Removed once the new output is complete, once the earlier bytes are
+// back, and where the attempt failed.
 class EarlierCopy
 {
 public:
@@ -38,14 +40,13 @@ public:
 
 #ifdef Q_OS_WIN
     // Copies every byte of output, open for reading, into a new copy and
-    // puts them on the disk; outputPath is the output's literal path.
-    // False, with nothing left behind, where no whole copy could be made.
+    // puts them on the disk; outputPath is the output's literal path. False,
+    // with errorString() and nothing left behind, where no whole copy could
+    // be made, or a stop was asked for meanwhile.
     bool keep(QFileDevice &output, const QString &outputPath);
     // Writes the kept bytes over output again and puts them on the disk.
     bool putBack(QFileDevice &output);
 
-    // The name a copy of the output named name takes first.
-    static QString fileName(const QString &name);
 #else
     // Copies the bytes of output (open for reading), named leaf in folder;
     // straight into the temporary folder where a file made beside it could
@@ -55,8 +56,8 @@ public:
     bool keep(int folder, const QByteArray &leaf, int output, bool besideRemovable = true);
     // The earlier bytes into output again, from its start, flushed.
     bool putBack(int output) const;
-    QString errorString() const;
 #endif
+    QString errorString() const;
 
     bool isKept() const;
     // Once the earlier bytes are needed no more.
@@ -78,8 +79,8 @@ private:
     int m_folder = -1;
     int m_fd = -1;
     QByteArray m_name;
-    QString m_error;
 #endif
+    QString m_error;
     QString m_path;
 };
 
@@ -88,11 +89,9 @@ inline QString EarlierCopy::path() const
     return m_path;
 }
 
-#ifndef Q_OS_WIN
 inline QString EarlierCopy::errorString() const
 {
     return m_error;
 }
-#endif
 
 #endif // EARLIERCOPY_H

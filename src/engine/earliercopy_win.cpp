@@ -5,16 +5,20 @@
 // The earlier bytes of an output written in place, on Windows.
 #include "earliercopy.h"
 
+#include "builderonly_win.h"
+#include "buildstops.h"
 #include "filenames.h"
+#include "privatefolder.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <windows.h>
 
-#include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
-#include <sddl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,14 +30,22 @@ struct EarlierCopy::Platform
 
 namespace {
 
+// The longest name a folder takes.
+constexpr qsizetype NameMax = 255;
+// Names tried before a folder is given up: each is taken only by chance.
+constexpr int MostTries = 16;
+
 // Through a buffer on the stack: putting the earlier bytes back must not
-// need memory the build may have run out of.
-bool copyAll(QFileDevice &from, QFileDevice &to)
+// need memory the build may have run out of. Copying aside gives way to a
+// stop: nothing has been touched yet.
+bool copyAll(QFileDevice &from, QFileDevice &to, bool stoppable)
 {
     if (!from.seek(0))
         return false;
     char buffer[64 * 1024];
     for (;;) {
+        if (stoppable && BuildStops::requested())
+            return false;
         const qint64 n = from.read(buffer, qint64(sizeof buffer));
         if (n == 0)
             return true;
@@ -61,87 +73,47 @@ bool flushed(QFileDevice &file)
     return file.flush() && FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
 }
 
-// An access list with the builder alone in it, taken from nowhere else.
-class BuilderOnly
+bool nameTaken()
 {
-public:
-    BuilderOnly()
-    {
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-            return;
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        QByteArray user(qsizetype(size), '\0');
-        const bool known =
-                size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
-        CloseHandle(token);
-        LPWSTR sid = nullptr;
-        if (!known
-            || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid, &sid))
-            return;
-        const QString sddl = u"D:P(A;;FA;;;%1)"_s.arg(QString::fromWCharArray(sid));
-        LocalFree(sid);
-        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                    reinterpret_cast<const wchar_t *>(sddl.utf16()), SDDL_REVISION_1, &m_descriptor,
-                    nullptr))
-            m_attributes = { sizeof(SECURITY_ATTRIBUTES), m_descriptor, FALSE };
-    }
-    ~BuilderOnly()
-    {
-        if (m_descriptor)
-            LocalFree(m_descriptor);
-    }
-    BuilderOnly(const BuilderOnly &) = delete;
-    BuilderOnly &operator=(const BuilderOnly &) = delete;
-
-    SECURITY_ATTRIBUTES *attributes() { return m_descriptor ? &m_attributes : nullptr; }
-
-    // Not every system takes the list from the attributes a file is made
-    // with: it is set again on the open file, and none of the folder's is
-    // added to it.
-    bool giveTo(HANDLE h) const
-    {
-        BOOL present = FALSE;
-        BOOL defaulted = FALSE;
-        PACL dacl = nullptr;
-        return GetSecurityDescriptorDacl(m_descriptor, &present, &dacl, &defaulted) && present
-                && SetSecurityInfo(h, SE_FILE_OBJECT,
-                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                   nullptr, nullptr, dacl, nullptr)
-                == ERROR_SUCCESS;
-    }
-
-private:
-    PSECURITY_DESCRIPTOR m_descriptor = nullptr;
-    SECURITY_ATTRIBUTES m_attributes = {};
-};
-
-QString temporaryFolder()
-{
-    wchar_t buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    if (length == 0 || length > MAX_PATH)
-        return {};
-    return FileNames::literalName(QString::fromWCharArray(buffer, int(length)));
+    return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// The copy of output into file, beside base (a folder and a dot before the
-// output's name), its name and path set where it is whole.
-bool keepIn(const QString &base, QFileDevice &output, BuilderOnly &access, QFile &file,
-            std::wstring &fileName, QString &path)
+// The output's name with a tail nobody can guess, so that nobody can take
+// the name first; the output's name is shortened where the whole would be
+// longer than a name may be.
+QString copyName(const QString &outputName, const QString &suffix)
 {
-    const auto numbered = [&base](const QString &suffix, int n) -> QString {
-        return base + suffix + (n == 1 ? QString() : u"-%1"_s.arg(n));
-    };
+    static constexpr char Letters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString tail = suffix;
+    for (int i = 0; i < 12; ++i)
+        tail += QLatin1Char(Letters[QRandomGenerator::system()->bounded(int(sizeof Letters) - 1)]);
+    return u'.' + outputName.first(std::min(outputName.size(), NameMax - 1 - tail.size())) + tail;
+}
+
+// The path as the user reads it: the drive or share, backslashes, no
+// "\\?\".
+QString shownPath(const QString &literal)
+{
+    if (literal.startsWith(u"\\\\?\\UNC\\"_s, Qt::CaseInsensitive))
+        return u"\\\\"_s + literal.sliced(8);
+    if (literal.startsWith(u"\\\\?\\"_s))
+        return literal.sliced(4);
+    return QDir::toNativeSeparators(literal);
+}
+
+// The copy of output into file, in folder (with a separator at its end),
+// its name and path set where it is whole.
+bool keepIn(const QString &folder, const QString &outputName, QFileDevice &output,
+            BuilderOnly &access, QFile &file, std::wstring &fileName, QString &path)
+{
     HANDLE h = INVALID_HANDLE_VALUE;
-    for (int n = 1; n < 100 && h == INVALID_HANDLE_VALUE; ++n) {
-        fileName = numbered(u".tessaro-partial"_s, n).toStdWString();
+    for (int tries = 0; tries < MostTries && h == INVALID_HANDLE_VALUE; ++tries) {
+        fileName = QString(folder + copyName(outputName, u".tessaro-partial-"_s)).toStdWString();
         h = CreateFileW(fileName.c_str(),
                         GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL | DELETE, 0,
                         access.attributes(), CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS
-            && GetLastError() != ERROR_ALREADY_EXISTS)
+        if (h == INVALID_HANDLE_VALUE && !nameTaken())
             break; // this folder takes no new file
     }
     if (h == INVALID_HANDLE_VALUE) {
@@ -155,19 +127,20 @@ bool keepIn(const QString &base, QFileDevice &output, BuilderOnly &access, QFile
     else if (!(opened = file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
                                   QFileDevice::AutoCloseHandle)))
         _close(fd);
-    if (opened && copyAll(output, file) && flushed(file)) {
-        for (int n = 1; n < 100; ++n) {
-            const std::wstring name = numbered(u".tessaro-earlier"_s, n).toStdWString();
+    if (opened && copyAll(output, file, true) && flushed(file)) {
+        for (int tries = 0; tries < MostTries; ++tries) {
+            const std::wstring name =
+                    QString(folder + copyName(outputName, u".tessaro-earlier-"_s)).toStdWString();
             if (renameOpen(h, name)) {
                 fileName = name;
-                path = QString::fromStdWString(name).replace(u'\\', u'/');
+                path = shownPath(QString::fromStdWString(name));
                 return true;
             }
-            if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+            if (!nameTaken())
                 break;
         }
     }
-    // A copy cut short (a full disk) is no copy: the next folder.
+    // A copy cut short (a full disk, a stop) is no copy: the next folder.
     file.close();
     DeleteFileW(fileName.c_str());
     fileName.clear();
@@ -182,11 +155,6 @@ EarlierCopy::EarlierCopy()
 
 EarlierCopy::~EarlierCopy() = default;
 
-QString EarlierCopy::fileName(const QString &name)
-{
-    return u"."_s + name + u".tessaro-earlier"_s;
-}
-
 bool EarlierCopy::isKept() const
 {
     return m_platform->file.isOpen();
@@ -195,31 +163,44 @@ bool EarlierCopy::isKept() const
 // The copy is made under a name that says it is not whole yet and takes
 // its own name only once every byte is on the disk, so a copy under that
 // name is always whole, and a build killed while copying leaves no copy to
-// mistake for the earlier output.
+// mistake for the earlier output. Beside the output, else in the user's
+// own folder; never in the temporary folder.
 bool EarlierCopy::keep(QFileDevice &output, const QString &outputPath)
 {
     Platform &p = *m_platform;
     const QString literal = FileNames::literalName(QString(outputPath).replace(u'/', u'\\'));
     const qsizetype slash = literal.lastIndexOf(u'\\');
-    const QString base = u"."_s + literal.sliced(slash + 1);
+    const QString outputName = literal.sliced(slash + 1);
     BuilderOnly access;
+    m_error = qt_error_string(ERROR_ACCESS_DENIED);
     if (!access.attributes())
         return false;
-    for (QString folder : { literal.first(slash), temporaryFolder() }) {
+    QString why;
+    for (const bool beside : { true, false }) {
+        QString folder = beside ? literal.first(slash) : PrivateFolder::make(&why);
         if (folder.isEmpty())
             continue;
         if (!folder.endsWith(u'\\'))
             folder += u'\\';
-        if (keepIn(folder + base, output, access, p.file, p.name, m_path))
+        if (keepIn(folder, outputName, output, access, p.file, p.name, m_path))
             return true;
+        if (BuildStops::requested())
+            break;
+        why = qt_error_string(int(GetLastError()));
     }
+    m_error = BuildStops::requested()
+            ? BuildStops::stopped()
+            : QCoreApplication::translate("MainWindow",
+                                          "The earlier output could not be copied aside before "
+                                          "it is written over (%1), so it was left as it was.")
+                      .arg(why);
     return false;
 }
 
 bool EarlierCopy::putBack(QFileDevice &output)
 {
     QFile &copy = m_platform->file;
-    return copy.isOpen() && output.seek(0) && output.resize(0) && copyAll(copy, output)
+    return copy.isOpen() && output.seek(0) && output.resize(0) && copyAll(copy, output, false)
             && flushed(output);
 }
 

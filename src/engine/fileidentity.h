@@ -8,17 +8,13 @@
 
 #include <QStringList>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 QT_BEGIN_NAMESPACE
 class QFileDevice;
 QT_END_NAMESPACE
 
 // Which file a path or an open file is, whatever spelling, link or mount led
 // to it: device and inode on Unix, volume serial number and file index on
-// Windows (fileidentity_unix.cpp, fileidentity_win.cpp). Two names are one
+// Windows (fileidentity_linux.cpp, fileidentity_win.cpp). Two names are one
 // file exactly when both numbers agree.
 namespace FileIdentity {
 
@@ -34,18 +30,18 @@ bool ofOpenFile(const QFileDevice &file, quint64 *device, quint64 *index);
 // file's size are asked for their identity.
 bool listed(const QString &file, const QStringList &paths);
 
-// Whether any of paths names the file open in file. Where a stacked file
-// system (an overlay) shows one of its layers' files under a device number
-// of its own, the file is recognised by what the system reports for both:
-// the same inode, size and times to the nanosecond. Only where one of the
-// two is an overlay's: two other file systems never hold one file.
+// Whether any of paths names the file open in file, in any spelling or
+// view the system can name: the same device and inode, after an overlay's
+// or a mirroring FUSE file system's file (bindfs) is traced, through the
+// mount table, to the file it shows. Two files that only look alike
+// (clones of one disk image: the same inode number, size and times) are
+// two files; where the table does not say what a view shows, its file is
+// only itself.
 bool anyIsOpenFile(const QFileDevice &file, const QStringList &paths);
 
-#ifdef Q_OS_UNIX
-// The same for the file the system described in target; layered: that file
-// is an overlay's (isLayered() of a descriptor of it).
-bool anyIsFile(const struct stat &target, bool layered, const QStringList &paths);
-bool isLayered(int fd);
+#ifdef Q_OS_LINUX
+// The same for the file open as fd (O_PATH will do).
+bool anyIsFile(int fd, const QStringList &paths);
 #endif
 
 } // namespace FileIdentity

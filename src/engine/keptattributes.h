@@ -38,11 +38,20 @@ bool giveAccessTo(void *to, const std::wstring &from);
 // the earlier one, whose attributes were earlier, was so.
 void showAgain(const std::wstring &path, unsigned long earlier);
 #else
+struct Given
+{
+    bool carried = false;
+    // Where not carried: 0 where the builder's rights or the file system
+    // refuse it, else what the machine could not do (EMFILE, ENOMEM…), which
+    // is the build's failure rather than a reason to write in place.
+    int error = 0;
+};
+
 // Makes fd what the earlier output, named leaf in folder and looked at as
-// looked, was. False where the owner, the group or the ACL cannot be
+// looked, was. Not carried where the owner, the group or the ACL cannot be
 // carried over (the builder may not give them away, or the earlier output
 // cannot be read for them).
-bool giveTo(int fd, int folder, const QByteArray &leaf, const struct stat &looked);
+Given giveTo(int fd, int folder, const QByteArray &leaf, const struct stat &looked);
 
 // What a file made by this process gets where nothing else decides.
 mode_t defaultMode();

@@ -161,11 +161,9 @@ OutputBuild::Outcome OutputBuild::write(const Progress &progress)
         target.cancel();
         return fail(Outcome::WriteFailed, qt_error_string(ENOMEM));
     }
-    if (BuildStops::requested() || !target.start()) {
-        const QString error =
-                BuildStops::requested() ? BuildStops::stopped() : target.errorString();
+    if (BuildStops::requested()) {
         target.cancel();
-        return fail(Outcome::WriteFailed, error);
+        return fail(Outcome::WriteFailed, BuildStops::stopped());
     }
     OutputWriter &writer = *made;
 

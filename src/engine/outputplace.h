@@ -48,6 +48,11 @@ public:
     // The same, empty where the folder's real path cannot be told.
     QString realPath() const;
 
+    // From now on every link on the way must be this user's or the
+    // system's: for a folder of the user's own, which a link of somebody
+    // else's would lead anywhere.
+    void onlyOwnLinks() { m_ownLinksOnly = true; }
+
     // Everybody may write to the folder and nobody may clean up after
     // others (sticky, like /tmp).
     bool isShared() const;
@@ -60,11 +65,13 @@ public:
 
 private:
     int openFolder(int start, const QByteArray &path, int *links);
+    bool notOwnLink(const struct stat &st) const;
 
     int m_folder = -1;
     QByteArray m_leaf;
     struct stat m_looked = {};
     bool m_exists = false;
+    bool m_ownLinksOnly = false;
     QString m_refusal;
 };
 

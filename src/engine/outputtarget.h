@@ -26,17 +26,20 @@ QT_END_NAMESPACE
 // file is made what the earlier one was (owner, group, permissions without
 // set-ID bits, ACL, extended attributes). Where that cannot be (a file with
 // more than one name, an owner or ACL the builder may not give, a folder
-// that refuses a new file or a rename) the output is written in place: it
-// is opened without being cut short, compared with every listed path, its
-// bytes copied into a file that outlives the program (EarlierCopy), and
-// cut short only once that copy is on the disk, none of the listed paths
-// is the output and the writer is ready (start()); a failure puts the
-// copy back. Where no copy can be made, or the owner, group or ACL can be
-// neither carried over nor kept by writing in place, the build fails and
-// the output is untouched. In a shared sticky folder (like /tmp) a
-// link or an output that another user put there is refused, as the kernel
-// refuses them.
-// Unix and Windows each have their own half (outputtarget_unix.cpp,
+// that refuses a new file or a rename; OutputPlan decides) the output is
+// written in place. It is then touched last: the new bytes go into a file
+// of the build's own (unnamed on Linux, deleted as it closes on Windows),
+// every input is read into it, and only in commit() is the output locked
+// against other builds (OutputLock), its bytes copied into a file that
+// outlives the program (EarlierCopy), cut short and the new bytes copied
+// in; a failure there puts the copy back. It is compared with every listed
+// path before it is opened for writing.
+// Where no copy can be made, or the owner, group or ACL can be neither
+// carried over nor kept by writing in place, the build fails and the
+// output is untouched. In a shared sticky folder (like /tmp) a link or an
+// output that another user put there is refused, as the kernel refuses
+// them.
+// Linux and Windows each have their own half (outputtarget_linux.cpp,
 // outputtarget_win.cpp).
 class OutputTarget
 {
@@ -56,13 +59,7 @@ public:
     // Listed: one of listed is the file that would be written over.
     Result open(const QString &folder, const QString &name, const QStringList &listed);
 
-    // Cuts an output written in place short, once everything that could
-    // fail before its first byte is written has been done (the writer
-    // made). Until then the output is as it was. False, with
-    // errorString(), where it could not be cut.
-    bool start();
-
-    // The open output, ready for writing from its start once started.
+    // The file the new bytes are written into, from its start.
     QFileDevice *device() const;
 
     // The path of the file written over, as the system reaches it: in the

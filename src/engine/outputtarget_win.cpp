@@ -6,10 +6,15 @@
 // beside it that takes its name, or the file itself written in place.
 #include "outputtarget.h"
 
+#include "builderonly_win.h"
+#include "buildstops.h"
 #include "earliercopy.h"
 #include "fileidentity.h"
 #include "filenames.h"
 #include "keptattributes.h"
+#include "outputlock.h"
+#include "outputplan.h"
+#include "privatefolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,17 +29,22 @@ using namespace Qt::StringLiterals;
 struct OutputTarget::Platform
 {
     // The new bytes: a file beside the output that takes its name on
-    // commit, or the output itself where it is written in place. Both are
-    // opened by their literal names ("\\?\"), so nothing reads the path a
-    // second time, and a shortcut (.lnk) is the file it is.
+    // commit, or, where the output is written in place, the same file or
+    // (where the folder takes no new file) one in the user's own folder,
+    // copied into the output on commit. All are opened by their literal
+    // names ("\\?\"), so nothing reads the path a second time, and a
+    // shortcut (.lnk) is the file it is.
     QFile file;
     std::wstring output;
-    std::wstring temporary; // empty where the output is written in place
+    std::wstring temporary; // the file beside the output, where there is one
     // An output with more than one name (hard links), or one whose folder
     // takes no new file, is written where it is, so that every name sees
-    // the new bytes; its earlier bytes wait in a copy that outlives the
-    // program until the new output is complete, and are put back if the
-    // build fails.
+    // the new bytes. It is touched only on commit, once every input is read:
+    // opened sharing no writing, so no other build writes it meanwhile, its
+    // earlier bytes copied into a file that outlives the program, cut short
+    // and the new bytes copied in; a failure then puts the earlier bytes
+    // back.
+    QFile target;
     EarlierCopy earlier;
     bool earlierLost = false;
     // What the replaced file showed of itself (hidden, system, not indexed),
@@ -48,6 +58,9 @@ struct OutputTarget::Platform
     HANDLE handle() const;
     void markForDeletion(bool marked);
     bool openTemporary(const QString &name);
+    bool openScratch(QString *why);
+    bool copyIn(quint64 device, quint64 index, QString *why);
+    void discard();
 };
 
 namespace {
@@ -71,6 +84,30 @@ QString lastError()
     return qt_error_string(int(GetLastError()));
 }
 
+// The new bytes into the output, through a buffer on the stack.
+bool copyAll(QFileDevice &from, QFileDevice &to)
+{
+    if (!from.seek(0) || !to.seek(0))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = from.read(buffer, qint64(sizeof buffer));
+        if (n == 0)
+            return to.flush() && FlushFileBuffers(HANDLE(_get_osfhandle(to.handle())));
+        if (n < 0 || to.write(buffer, n) != n)
+            return false;
+    }
+}
+
+QString cutRefused(const QString &why)
+{
+    return QCoreApplication::translate("MainWindow",
+                                       "The output cannot be cut short (%1): another program "
+                                       "may hold it open or mapped, as a viewer may. It was "
+                                       "left as it was.")
+            .arg(why);
+}
+
 } // namespace
 
 // The new file is made beside the output under its name and seven
@@ -92,6 +129,95 @@ bool OutputTarget::Platform::openTemporary(const QString &name)
     }
     temporary.clear();
     return false;
+}
+
+// Where the output's folder takes no new file, the new bytes of an output
+// written in place wait in the user's own folder, in a file the system
+// deletes when it is closed, however the build ends.
+bool OutputTarget::Platform::openScratch(QString *why)
+{
+    const QString folder = PrivateFolder::make(why);
+    if (folder.isEmpty())
+        return false;
+    BuilderOnly access;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring name =
+                QString(folder
+                        + u"\\.tessaro-%1"_s.arg(QRandomGenerator::system()->generate64(), 0, 36))
+                        .toStdWString();
+        const HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                     access.attributes(), CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE && adopt(h, file))
+            return true;
+        if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            continue;
+        break;
+    }
+    *why = lastError();
+    return false;
+}
+
+// The output is touched here alone. A stop asked for by the time the new
+// bytes go in is left until they are in: putting the earlier bytes back
+// would take as long.
+bool OutputTarget::Platform::copyIn(quint64 device, quint64 index, QString *why)
+{
+    if (BuildStops::requested()) {
+        *why = BuildStops::stopped();
+        return false;
+    }
+    const HANDLE h = HANDLE(OutputLock::openAlone(output, why));
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(h, &info) || info.dwVolumeSerialNumber != device
+        || ((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow) != index) {
+        CloseHandle(h);
+        *why = notRegularFile();
+        return false;
+    }
+    if (!adopt(h, target)) {
+        *why = lastError();
+        return false;
+    }
+    if (!earlier.keep(target, QString::fromStdWString(output))) {
+        *why = earlier.errorString();
+        target.close();
+        return false;
+    }
+    // Cut short in one step or not at all: where it cannot be (a program
+    // holds it mapped), the output is as it was and its copy goes.
+    if (!target.seek(0) || !target.resize(0)) {
+        *why = cutRefused(target.errorString());
+        earlier.remove();
+        target.close();
+        return false;
+    }
+    if (copyAll(file, target)) {
+        earlier.remove();
+        target.close();
+        return true;
+    }
+    *why = target.errorString();
+    earlierLost = !earlier.putBack(target);
+    if (!earlierLost)
+        earlier.remove();
+    target.close();
+    return false;
+}
+
+// The new bytes are thrown away: the file they are in is deleted as it
+// closes.
+void OutputTarget::Platform::discard()
+{
+    if (!file.isOpen())
+        return;
+    markForDeletion(true);
+    file.close();
+    if (!deletedIfStopped && !temporary.empty())
+        DeleteFileW(temporary.c_str());
+    temporary.clear();
 }
 
 HANDLE OutputTarget::Platform::handle() const
@@ -261,46 +387,47 @@ OutputTarget::Result OutputTarget::open(const QString &folder, const QString &na
             return fail(qt_error_string(ERROR_ACCESS_DENIED));
     }
 
-    if (names == 1 && p.openTemporary(QString::fromStdWString(p.output))) {
+    OutputPlan::Facts facts;
+    facts.exists = m_exists;
+    facts.manyNames = names > 1;
+    QString refusal;
+    if (p.openTemporary(QString::fromStdWString(p.output))) {
         p.markForDeletion(true);
-        return Result::Opened;
-    }
-    // Written in place, the output is cut short once it is open: every
-    // listed path is compared with it first.
-    if (FileIdentity::listed(QString::fromStdWString(p.output).replace(u'\\', u'/'), listed))
-        return Result::Listed;
-    m_inPlace = true;
-    // Opened first without cutting it short, so that nothing is copied or
-    // changed for an output that cannot be written.
-    const HANDLE h = CreateFileW(
-            p.output.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-            nullptr, m_exists ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE || !adopt(h, p.file))
+    } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+        // Only a folder that refuses a new file makes writing in place the
+        // way left; any other failure (no room for a name) fails the build.
+        facts.folderTakesNewFile = false;
+        refusal = lastError();
+    } else {
         return fail(lastError());
-    // Nothing is cut short before the earlier bytes are kept.
-    if (m_exists && !p.earlier.keep(p.file, QString::fromStdWString(p.output))) {
-        p.file.close();
-        return fail(QCoreApplication::translate("MainWindow",
-                                                "The earlier output could not be copied aside "
-                                                "before it was written over: it is left as it "
-                                                "was."));
     }
-    // Cut short only in start(), once the writer is made.
+    if (OutputPlan::needsInPlace(facts)) {
+        // Every listed path is compared with it before it is written.
+        if (FileIdentity::listed(QString::fromStdWString(p.output).replace(u'\\', u'/'), listed)) {
+            p.discard();
+            return Result::Listed;
+        }
+        // Only asked whether it can be written, and let go at once: nothing
+        // is copied or changed before every input is read.
+        const HANDLE h = CreateFileW(p.output.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        facts.writableInPlace = h != INVALID_HANDLE_VALUE;
+        if (h == INVALID_HANDLE_VALUE)
+            refusal = lastError();
+        else
+            CloseHandle(h);
+    }
+    const OutputPlan::Plan plan = OutputPlan::decide(facts);
+    if (plan.way == OutputPlan::Way::Refuse) {
+        p.discard();
+        return fail(plan.reason == OutputPlan::Reason::NotCarried ? notCarried() : refusal);
+    }
+    m_inPlace = plan.way == OutputPlan::Way::InPlace;
+    QString why;
+    if (m_inPlace && !p.file.isOpen() && !p.openScratch(&why))
+        return fail(why);
     return Result::Opened;
-}
-
-bool OutputTarget::start()
-{
-    Platform &p = *m_platform;
-    if (!m_inPlace || (p.file.seek(0) && p.file.resize(0)))
-        return true;
-    m_error = p.file.errorString();
-    // Whatever the failed cut left, the earlier bytes go back.
-    p.earlierLost = m_exists && !p.earlier.putBack(p.file);
-    p.file.close();
-    if (!p.earlierLost)
-        p.earlier.remove();
-    return false;
 }
 
 QString OutputTarget::earlierCopyPath() const
@@ -320,14 +447,18 @@ bool OutputTarget::commit()
     if (!FlushFileBuffers(p.handle())) {
         m_error = lastError();
         cancel();
-        if (!earlierOutputKept())
-            m_error += u'\n' + earlierOutputLost();
         return false;
     }
     if (m_inPlace) {
-        p.file.close();
-        p.earlier.remove();
-        return true;
+        QString why;
+        const bool done = p.copyIn(m_device, m_index, &why);
+        if (!done) {
+            m_error = why;
+            if (!earlierOutputKept())
+                m_error += u'\n' + earlierOutputNote();
+        }
+        cancel();
+        return done;
     }
     if (p.deletedIfStopped) {
         p.markForDeletion(false);
@@ -363,22 +494,5 @@ bool OutputTarget::earlierOutputKept() const
 
 void OutputTarget::cancel()
 {
-    Platform &p = *m_platform;
-    if (!p.file.isOpen())
-        return;
-    if (m_inPlace) {
-        // Where the earlier bytes cannot be put back, their copy stays.
-        p.earlierLost = m_exists && !p.earlier.putBack(p.file);
-        p.file.close();
-        if (!p.earlierLost)
-            p.earlier.remove();
-        if (!m_exists)
-            DeleteFileW(p.output.c_str()); // it was made by this build
-    } else {
-        p.markForDeletion(true);
-        p.file.close();
-        if (!p.deletedIfStopped && !p.temporary.empty())
-            DeleteFileW(p.temporary.c_str());
-        p.temporary.clear();
-    }
+    m_platform->discard();
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <fcntl.h>
@@ -62,6 +63,18 @@ inline int openUnnamed(int folder, mode_t mode)
     }
     ::close(probe);
     return fd;
+}
+
+// Twelve letters and digits from the system's random source: a name's tail
+// that nobody else can guess and take first.
+inline QByteArray randomTail()
+{
+    static constexpr char Letters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray tail(12, Qt::Uninitialized);
+    for (char &c : tail)
+        c = Letters[QRandomGenerator::system()->bounded(int(sizeof Letters) - 1)];
+    return tail;
 }
 
 // The text of a link, however long; empty where it cannot be read.

@@ -8,6 +8,7 @@
 #include "unixcalls_p.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -88,24 +89,44 @@ mode_t KeptAttributes::defaultMode()
     return 0666 & ~mask;
 }
 
-bool KeptAttributes::giveTo(int fd, int folder, const QByteArray &leaf, const struct stat &looked)
+namespace {
+
+// What the builder's rights or the file system refuse, as against what the
+// machine could not do at that moment (no descriptor, no memory).
+bool refusal(int error)
 {
+    return error == EPERM || error == EACCES || error == ENOTSUP || error == EROFS
+            || error == EINVAL || error == ENODATA || error == ENOENT || error == ESTALE;
+}
+
+} // namespace
+
+KeptAttributes::Given KeptAttributes::giveTo(int fd, int folder, const QByteArray &leaf,
+                                             const struct stat &looked)
+{
+    const auto failed = [] { return Given { false, refusal(errno) ? 0 : errno }; };
     struct stat made = {};
     if (::fstat(fd, &made) != 0)
-        return false;
+        return failed();
     if ((made.st_uid != looked.st_uid || made.st_gid != looked.st_gid)
         && ::fchown(fd, looked.st_uid, looked.st_gid) != 0)
-        return false;
+        return failed();
     if (::fchmod(fd, looked.st_mode & 0777) != 0)
-        return false;
+        return failed();
 
     int named = openRetrying(folder, leaf.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (named < 0)
+        return failed();
+    const auto letGo = qScopeGuard([&named] { closeAndForget(named); });
     struct stat st = {};
-    const bool same = named >= 0 && ::fstat(named, &st) == 0 && st.st_dev == looked.st_dev
-            && st.st_ino == looked.st_ino;
+    if (::fstat(named, &st) != 0)
+        return failed();
+    // Another file in its place meanwhile: nothing of it is carried.
+    if (st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)
+        return Given {};
     const AttributeSource source { procName(named) };
     QByteArray names;
-    const bool listed = same && source.names(&names);
+    const bool listed = source.names(&names);
     bool done = listed;
     bool hadAcl = false;
     QByteArray value;
@@ -130,6 +151,5 @@ bool KeptAttributes::giveTo(int fd, int folder, const QByteArray &leaf, const st
     if (done && !hadAcl && ::fremovexattr(fd, AccessAcl) != 0 && errno != ENODATA
         && errno != ENOTSUP)
         done = false;
-    closeAndForget(named);
-    return done;
+    return done ? Given { true, 0 } : failed();
 }

@@ -7,12 +7,14 @@
 #include "earliercopy.h"
 
 #include "bytecopy.h"
+#include "privatefolder.h"
 #include "unixcalls_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -25,20 +27,31 @@ namespace {
 using UnixCalls::closeAndForget;
 using UnixCalls::openRetrying;
 
-constexpr char Suffix[] = ".tessaro-earlier";
+constexpr char Suffix[] = ".tessaro-earlier-";
 // A copy being made, not yet whole.
-constexpr char PartialSuffix[] = ".tessaro-partial";
+constexpr char PartialSuffix[] = ".tessaro-partial-";
 // The longest name most file systems take.
 constexpr qsizetype NameMax = 255;
-// Copies other builds left beside one output before a name is given up.
-constexpr int MostCopies = 100;
+// Names tried before a folder is given up: each is taken only by chance.
+constexpr int MostTries = 100;
 
-QByteArray copyName(const QByteArray &leaf, int number, const char *suffix)
+// The output's name with a tail nobody can guess, so that nobody can take
+// the name first or plant a file under it; the output's name is shortened
+// where the whole would be longer than a name may be.
+QByteArray copyName(const QByteArray &leaf, const char *suffix)
 {
-    QByteArray tail(suffix);
-    if (number > 1)
-        tail += '-' + QByteArray::number(number);
+    const QByteArray tail = suffix + UnixCalls::randomTail();
     return '.' + leaf.left(NameMax - 1 - tail.size()) + tail;
+}
+
+// Beside the output only where nobody but the builder (and the system) may
+// add, remove or rename a name in its folder.
+bool onlyOwnFolder(int folder)
+{
+    struct stat st = {};
+    const auto user = uid_t(::setfsuid(uid_t(-1)));
+    return ::fstat(folder, &st) == 0 && (st.st_uid == user || st.st_uid == 0)
+            && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // A file system that cannot flush says so with EINVAL; it has nothing more
@@ -99,21 +112,22 @@ bool EarlierCopy::keep(int folder, const QByteArray &leaf, int output, bool besi
         return false;
     }
     const SizeLimitSignalIgnored sizeLimit;
-    if (besideRemovable && keepIn(folder, leaf, output, st.st_size))
+    const bool beside = besideRemovable && onlyOwnFolder(folder);
+    if (beside && keepIn(folder, leaf, output, st.st_size))
         return true;
-    const int besideError = besideRemovable ? errno : 0;
-    const QByteArray temp = QFile::encodeName(QDir::tempPath());
-    int tempFolder = openRetrying(AT_FDCWD, temp.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const bool kept = tempFolder >= 0 && keepIn(tempFolder, leaf, output, st.st_size);
-    const int tempError = errno;
-    closeAndForget(tempFolder);
+    QString why = beside ? qt_error_string(errno) : QString();
+    int own = PrivateFolder::open(&why);
+    const bool kept = own >= 0 && keepIn(own, leaf, output, st.st_size);
+    if (own >= 0 && !kept)
+        why = qt_error_string(errno);
+    closeAndForget(own);
     if (kept)
         return true;
     m_error = QCoreApplication::translate(
                       "MainWindow",
                       "The earlier output could not be copied aside before it is written over "
                       "(%1), so it was left as it was.")
-                      .arg(qt_error_string(tempError != 0 ? tempError : besideError));
+                      .arg(why);
     return false;
 }
 
@@ -151,8 +165,8 @@ bool EarlierCopy::keepIn(int folder, const QByteArray &leaf, int output, qint64 
 
 int EarlierCopy::openPartial(int folder, const QByteArray &leaf, QByteArray &partial)
 {
-    for (int number = 1; number <= MostCopies; ++number) {
-        const QByteArray name = copyName(leaf, number, PartialSuffix);
+    for (int tries = 0; tries < MostTries; ++tries) {
+        const QByteArray name = copyName(leaf, PartialSuffix);
         const int fd = openRetrying(folder, name.constData(),
                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -164,13 +178,13 @@ int EarlierCopy::openPartial(int folder, const QByteArray &leaf, QByteArray &par
     return -1;
 }
 
-// The first free name of ".NAME.tessaro-earlier", "-2", "-3"… for the whole
-// copy; a name another build left is never taken over.
+// ".NAME.tessaro-earlier-" and a tail of its own for the whole copy; a name
+// another build left is never taken over.
 bool EarlierCopy::name(int fd, QByteArray &partial, const QByteArray &leaf)
 {
     const QByteArray source = UnixCalls::procName(fd);
-    for (int number = 1; number <= MostCopies; ++number) {
-        const QByteArray name = copyName(leaf, number, Suffix);
+    for (int tries = 0; tries < MostTries; ++tries) {
+        const QByteArray name = copyName(leaf, Suffix);
         const bool linked = partial.isEmpty() ? ::linkat(AT_FDCWD, source.constData(), m_folder,
                                                          name.constData(), AT_SYMLINK_FOLLOW)
                         == 0

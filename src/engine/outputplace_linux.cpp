@@ -147,7 +147,7 @@ int OutputPlace::openFolder(int start, const QByteArray &path, int *links)
             errno = ELOOP;
         } else if (inProc(at)) {
             next = openRetrying(at, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        } else if (plantedByOthersIn(at, st)) {
+        } else if (plantedByOthersIn(at, st) || notOwnLink(st)) {
             m_refusal = sharedLinkRefused(pathIn(at, name));
             errno = EACCES;
         } else if (const QByteArray target = readLink(at, name.constData()); !target.isEmpty()) {
@@ -193,7 +193,7 @@ bool OutputPlace::find(const QByteArray &folderName, const QByteArray &name)
             m_refusal = processLinkRefused(pathIn(folder, leaf));
             return false;
         }
-        if (plantedByOthersIn(folder, *st)) {
+        if (plantedByOthersIn(folder, *st) || notOwnLink(*st)) {
             m_refusal = sharedLinkRefused(pathIn(folder, leaf));
             return false;
         }
@@ -214,6 +214,11 @@ bool OutputPlace::find(const QByteArray &folderName, const QByteArray &name)
         // A target ending in a separator names a folder.
         leaf = slash + 1 == target.size() ? QByteArrayLiteral(".") : target.mid(slash + 1);
     }
+}
+
+bool OutputPlace::notOwnLink(const struct stat &st) const
+{
+    return m_ownLinksOnly && st.st_uid != fileUser() && st.st_uid != 0;
 }
 
 QString OutputPlace::path() const
