@@ -1415,8 +1415,9 @@ void tst_MainWindow::letGoOfCtrlEndsHeldMove_data()
     // How a platform stamps the repeats of an arrow held on after Ctrl was
     // let go: the X server, Windows and Qt 6.11's Wayland client without
     // Ctrl, Qt 6.4's Wayland client with the first press's modifiers and
-    // time.
-    addHeldKeyRows({ u"x11"_s, u"wayland 6.4"_s, u"wayland 6.11"_s, u"windows"_s });
+    // time. On a busy machine Qt may read the X server's release before
+    // the press of the same time has come, and marks neither a repeat.
+    addHeldKeyRows({ u"x11"_s, u"x11 busy"_s, u"wayland 6.4"_s, u"wayland 6.11"_s, u"windows"_s });
 }
 
 // Letting go of Ctrl ends a held Ctrl+Up or Ctrl+Down: the arrow's repeats
@@ -1464,11 +1465,15 @@ void tst_MainWindow::letGoOfCtrlEndsHeldMove()
                             [](const QTimer *timer) { return timer->isActive(); });
     };
     const auto repeat = [&](Qt::KeyboardModifiers modifiers) {
-        if (stamps == u"x11") {
-            // The X server's repeats come as a release and a press.
-            QKeyEvent up(QEvent::KeyRelease, key, modifiers, QString(), true);
-            up.setTimestamp(stampOf());
+        if (stamps.startsWith(u"x11")) {
+            // The X server's repeats come as a release and a press of one
+            // time.
+            const bool marked = stamps == u"x11";
+            const ulong at = stampOf();
+            QKeyEvent up(QEvent::KeyRelease, key, modifiers, QString(), marked);
+            up.setTimestamp(at);
             QApplication::sendEvent(m_list, &up);
+            return deliverKey(m_list, key, modifiers, at, marked);
         }
         return deliverKey(m_list, key, modifiers, stampOf(), true);
     };

@@ -77,12 +77,19 @@ bool HeldKeyRepeats::isWatched(const QKeyEvent *key) const
 
 bool HeldKeyRepeats::decide(const QKeyEvent *key)
 {
-    if (continuesLetGoCommand(key))
+    // A key is asked about more than once (shortcut, then widget): the
+    // release stays known for as long as the presses have its time.
+    const bool repeat = isRepeat(key);
+    if (repeat && !key->isAutoRepeat())
+        m_heldKey = m_releasedKey;
+    else if (!repeat)
+        m_releasedKey = 0;
+    if (continuesLetGoCommand(key, repeat))
         return true;
     // A modifier pressed while the key is held is no fresh press of it.
     if (isModifierKey(key->key()))
         return false;
-    if (!key->isAutoRepeat()) {
+    if (!repeat) {
         const bool watched = isWatched(key);
         m_heldKey = watched ? key->key() : 0;
         m_heldModifiers = withoutKeypad(key->modifiers());
@@ -90,22 +97,32 @@ bool HeldKeyRepeats::decide(const QKeyEvent *key)
         if (!watched)
             return false;
     }
-    return isWatched(key) && drops(key);
+    return isWatched(key) && drops(repeat);
+}
+
+bool HeldKeyRepeats::isRepeat(const QKeyEvent *key) const
+{
+    return key->isAutoRepeat()
+            || (m_releasedKey != 0 && key->key() == m_releasedKey && key->timestamp() != 0
+                && key->timestamp() == m_releasedAt);
 }
 
 void HeldKeyRepeats::released(const QKeyEvent *key)
 {
     if (key->isAutoRepeat() || m_heldKey == 0)
         return;
-    if (key->key() == m_heldKey)
+    if (key->key() == m_heldKey) {
+        m_releasedKey = m_heldKey;
+        m_releasedAt = key->timestamp();
         m_heldKey = 0;
-    else if (isModifierKey(key->key()))
+    } else if (isModifierKey(key->key())) {
         noteModifiersLetGo();
+    }
 }
 
-bool HeldKeyRepeats::continuesLetGoCommand(const QKeyEvent *key)
+bool HeldKeyRepeats::continuesLetGoCommand(const QKeyEvent *key, bool repeat)
 {
-    if (!key->isAutoRepeat() || m_heldKey == 0 || key->key() != m_heldKey)
+    if (!repeat || m_heldKey == 0 || key->key() != m_heldKey)
         return false;
     noteModifiersLetGo();
     return m_modifiersLetGo;
@@ -122,9 +139,9 @@ void HeldKeyRepeats::noteModifiersLetGo()
     m_modifiersLetGo = (held & m_heldModifiers) != m_heldModifiers;
 }
 
-bool HeldKeyRepeats::drops(const QKeyEvent *key)
+bool HeldKeyRepeats::drops(bool repeat)
 {
-    const bool queuedBehind = key->isAutoRepeat() && m_caughtUp->isActive();
+    const bool queuedBehind = repeat && m_caughtUp->isActive();
     m_caughtUp->start();
     return queuedBehind;
 }

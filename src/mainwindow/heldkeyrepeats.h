@@ -30,11 +30,14 @@ QT_END_NAMESPACE
 // take them for the plain key (moving its cursor, replacing its
 // selection), until a key is pressed anew.
 //
-// The rules read no time stamps and no modifiers stamped on a repeat:
-// platforms stamp repeats differently (Qt's Wayland client gives each the
-// time of the first press, and Qt 6.4's its modifiers too). Whether
-// the modifier is still held is asked of the keyboard itself, on each
-// repeat and when a modifier key is let go.
+// The rules read no modifiers stamped on a repeat: platforms stamp repeats
+// differently (Qt's Wayland client gives each the time of the first press,
+// and Qt 6.4's its modifiers too). Whether the modifier is still held is
+// asked of the keyboard itself, on each repeat and when a modifier key is
+// let go. The one time stamp read is the X server's: it sends a repeat as a
+// release and a press of one time, which Qt marks as a repeat only where
+// the press had already arrived when it read the release; on a busy machine
+// the two come apart, and the pair is then known by its one time alone.
 class HeldKeyRepeats : public QObject
 {
 public:
@@ -46,8 +49,9 @@ protected:
 private:
     bool isWatched(const QKeyEvent *key) const;
     bool decide(const QKeyEvent *key);
-    bool drops(const QKeyEvent *key);
-    bool continuesLetGoCommand(const QKeyEvent *key);
+    bool drops(bool repeat);
+    bool continuesLetGoCommand(const QKeyEvent *key, bool repeat);
+    bool isRepeat(const QKeyEvent *key) const;
     void released(const QKeyEvent *key);
     void noteModifiersLetGo();
 
@@ -63,6 +67,10 @@ private:
     int m_heldKey = 0;
     Qt::KeyboardModifiers m_heldModifiers;
     bool m_modifiersLetGo = false;
+    // The held key's last release, until the next key press: the first half
+    // of a repeat, if a press of the same time follows.
+    int m_releasedKey = 0;
+    quint64 m_releasedAt = 0;
 };
 
 #endif // HELDKEYREPEATS_H
