@@ -15,7 +15,7 @@ struct stat;
 #endif
 
 // One input at a time, open for reading for the length of its record, each
-// platform its own way (inputfile_unix.cpp, inputfile_win.cpp). Only a
+// platform its own way (inputfile_linux.cpp, inputfile_win.cpp). Only a
 // regular file is ever opened: a path that has turned into a named pipe or a
 // device since it was listed, even in the moment between looking at it and
 // opening it, is refused without being opened. On Unix the folder of the

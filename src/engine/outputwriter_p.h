@@ -13,7 +13,7 @@
 #endif
 
 // Unix: the size-limit signal is ignored for the writer's lifetime
-// (outputwriter_unix.cpp), and the output is read back through a second
+// (outputwriter_linux.cpp), and the output is read back through a second
 // descriptor after a kernel copy. Windows keeps nothing.
 struct OutputWriter::Platform
 {
