@@ -8,6 +8,10 @@
 
 #include <QStringList>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 QT_BEGIN_NAMESPACE
 class QFileDevice;
 QT_END_NAMESPACE
@@ -42,6 +46,12 @@ bool anyIsOpenFile(const QFileDevice &file, const QStringList &paths);
 #ifdef Q_OS_LINUX
 // The same for the file open as fd (O_PATH will do).
 bool anyIsFile(int fd, const QStringList &paths);
+#endif
+
+#ifdef Q_OS_WIN
+// The identity in what GetFileInformationByHandle answered, for a caller
+// that asked it already: the handle is not asked again.
+void ofInformation(const BY_HANDLE_FILE_INFORMATION &information, quint64 *device, quint64 *index);
 #endif
 
 } // namespace FileIdentity

@@ -22,8 +22,7 @@ bool identityOf(HANDLE handle, quint64 *device, quint64 *index, quint32 *names =
     BY_HANDLE_FILE_INFORMATION info = {};
     if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
         return false;
-    *device = info.dwVolumeSerialNumber;
-    *index = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    FileIdentity::ofInformation(info, device, index);
     if (names)
         *names = info.nNumberOfLinks;
     return true;
@@ -68,6 +67,13 @@ bool FileIdentity::ofPath(const QString &path, quint64 *device, quint64 *index, 
 {
     return !path.isEmpty() && !path.contains(QChar(0))
             && identityOfName(nativeName(path), device, index, names);
+}
+
+void FileIdentity::ofInformation(const BY_HANDLE_FILE_INFORMATION &information, quint64 *device,
+                                 quint64 *index)
+{
+    *device = information.dwVolumeSerialNumber;
+    *index = (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
 }
 
 bool FileIdentity::ofOpenFile(const QFileDevice &file, quint64 *device, quint64 *index)

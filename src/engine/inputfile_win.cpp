@@ -47,10 +47,12 @@ bool InputFile::open(const QString &path)
         file.close();
         return fail(notRegularFile());
     }
-    m_size = file.size();
+    // The one answer of the handle holds the size and which file it is,
+    // whatever spelling led to it: neither is asked for again.
+    m_size = qint64((quint64(opened.nFileSizeHigh) << 32) | opened.nFileSizeLow);
     m_handle->bound = m_size;
-    // The open handle tells which file it is, whatever spelling led to it.
-    m_identified = FileIdentity::ofOpenFile(file, &m_device, &m_inode);
+    FileIdentity::ofInformation(opened, &m_device, &m_inode);
+    m_identified = true;
     return true;
 }
 
