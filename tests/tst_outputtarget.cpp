@@ -46,6 +46,7 @@
 #include <vector>
 #endif
 #ifdef Q_OS_WIN
+#include "earliercopy.h"
 #include "fileidentity.h"
 #include "filenames.h"
 
@@ -269,6 +270,9 @@ private slots:
     void outputFolderIsTheOneWindowsOpens();
     void shortcutOutputWrittenAsItself_data();
     void shortcutOutputWrittenAsItself();
+    void onlyAccessDeniedWritesAOneNameOutputInPlace();
+    void keptCopyNamedAsWindowsSpellsPaths_data();
+    void keptCopyNamedAsWindowsSpellsPaths();
 #endif
 
 private:
@@ -2704,10 +2708,16 @@ std::optional<Identity> openedBy(const QString &text)
                       (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
 }
 
-// A path in Qt's form, every name as it is written.
+// A path in Qt's form as the system's calls take it, every name as it is
+// written.
+std::wstring literalName(const QString &path)
+{
+    return QString(u"\\\\?\\"_s + QDir::toNativeSeparators(path)).toStdWString();
+}
+
 std::optional<Identity> literally(const QString &path)
 {
-    return openedBy(u"\\\\?\\"_s + QDir::toNativeSeparators(path));
+    return openedBy(QString::fromStdWString(literalName(path)));
 }
 
 } // namespace
@@ -2812,6 +2822,121 @@ void tst_OutputTarget::shortcutOutputWrittenAsItself()
     QCOMPARE(openedBy(QDir::toNativeSeparators(build.outputPath())), literally(shortcut));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList({ u"in.txt"_s, u"out.lnk"_s }));
+}
+
+namespace {
+
+// A file holding bytes under the longest name that fits in folder.
+QString longestNameIn(const QString &folder, const QByteArray &bytes)
+{
+    for (int length = 248; length > 0; --length) {
+        const QString file = folder + u'/' + QString(length, u'n');
+        if (TestHelpers::writeLiteralFile(file, bytes))
+            return file;
+    }
+    return {};
+}
+
+// In a chain of folders under root as deep as a path may go here (32767
+// characters on Windows, the Unix limit under Wine), a file holding bytes
+// under the longest name that fits: no name seven characters longer fits
+// in that folder. Empty where none could be made.
+QString fileAtTheLongestPath(const QString &root, const QByteArray &bytes)
+{
+    const QString step = u'/' + QString(248, u'd');
+    QString folder = root;
+    while (folder.size() < 40000 && CreateDirectoryW(literalName(folder + step).c_str(), nullptr))
+        folder += step;
+    QString file = longestNameIn(folder, bytes);
+    // Where not even one character is left, the last folder gives up some.
+    if (file.isEmpty() && folder != root && RemoveDirectoryW(literalName(folder).c_str())) {
+        folder.chop(8);
+        if (CreateDirectoryW(literalName(folder).c_str(), nullptr))
+            file = longestNameIn(folder, bytes);
+    }
+    return file;
+}
+
+// Why the system makes no file under name: 0 where it makes one.
+DWORD whyNotMade(const QString &name)
+{
+    const HANDLE h = CreateFileW(literalName(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD why = GetLastError();
+    if (h == INVALID_HANDLE_VALUE)
+        return why;
+    CloseHandle(h);
+    DeleteFileW(literalName(name).c_str());
+    return 0;
+}
+
+} // namespace
+
+// Only a folder that refuses a new file with access denied has a one-name
+// output written in place. Where its temporary file cannot be made for any
+// other reason (here the name, seven characters longer than the output's,
+// would make the path longer than a path may be; a drive out of room for
+// names is another), the build fails with the system's reason, and the
+// output keeps its bytes, its date and the file it is; no copy of it is
+// left anywhere.
+void tst_OutputTarget::onlyAccessDeniedWritesAOneNameOutputInPlace()
+{
+    const QString output = fileAtTheLongestPath(m_dir->path(), "old output\n");
+    QVERIFY(!output.isEmpty());
+    const qsizetype slash = output.lastIndexOf(u'/');
+    const QString folder = output.first(slash);
+    const QString name = output.sliced(slash + 1);
+    const DWORD refusal = whyNotMade(output + u".abcdef"_s);
+    QVERIFY(refusal != 0);
+    QVERIFY(refusal != ERROR_ACCESS_DENIED);
+    QCOMPARE(namesOf(output), DWORD(1));
+    const std::optional<Identity> before = literally(output);
+    QVERIFY(before.has_value());
+    const QDateTime writtenBefore = writtenAt(output);
+
+    OutputBuild build({ at(u"in.txt"_s) }, { folder, name, false, false });
+    QCOMPARE(build.run(), OutputBuild::Outcome::WriteFailed);
+    QVERIFY2(build.errorString().contains(qt_error_string(int(refusal))),
+             qPrintable(build.errorString()));
+    QCOMPARE(TestHelpers::readLiteralFile(output), QByteArray("old output\n"));
+    QCOMPARE(writtenAt(output), writtenBefore);
+    QCOMPARE(literally(output), before);
+    QCOMPARE(entries(folder), QStringList { name });
+    const QString own = qEnvironmentVariable("LOCALAPPDATA") + u"/Tessaro"_s;
+    QCOMPARE(QDir(own).entryList({ u'.' + name.first(16) + u'*' },
+                                 QDir::Files | QDir::Hidden | QDir::System),
+             QStringList());
+}
+
+void tst_OutputTarget::keptCopyNamedAsWindowsSpellsPaths_data()
+{
+    QTest::addColumn<QString>("folder"); // under the test folder
+    QTest::newRow("a short path") << u"out"_s;
+    QTest::newRow("past the old path limit") << QString(150, u'd') + u'/' + QString(150, u'e');
+}
+
+// The copy of an output's earlier bytes, which a failed in-place build's
+// message names where it is kept, is named as Windows spells a path for its
+// user (the drive, backslashes, no "\\?\"), though the build reaches the
+// output by its literal name; that path opens the copy.
+void tst_OutputTarget::keptCopyNamedAsWindowsSpellsPaths()
+{
+    QFETCH(QString, folder);
+    const QString output = at(folder + u"/o.txt"_s);
+    QVERIFY(TestHelpers::writeLiteralFile(output, "old output\n"));
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    EarlierCopy copy;
+    QVERIFY(copy.keep(earlier, QString::fromStdWString(literalName(output))));
+    const auto remove = qScopeGuard([&] { copy.remove(); });
+    const QString shown = copy.path();
+    const QString expected = QDir::toNativeSeparators(at(folder)) + u"\\.o.txt.tessaro-earlier-"_s;
+    QVERIFY2(shown.startsWith(expected), qPrintable(shown));
+    QCOMPARE(shown.size(), expected.size() + 12);
+    // While it is kept the copy shares nothing, but a look at it is let in.
+    const std::optional<Identity> kept = literally(QDir::fromNativeSeparators(shown));
+    QVERIFY(kept.has_value());
+    QVERIFY(!(kept == literally(output)));
 }
 #endif
 
