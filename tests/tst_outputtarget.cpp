@@ -1872,6 +1872,8 @@ void tst_OutputTarget::earlierCopyOutOfOthersReach()
 {
     QFETCH(QString, temporary);
 
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
     constexpr uid_t Other = 12345;
     const QString folder = at(u"hunt"_s);
     const QByteArray earlier = QByteArray(64 * 1024, 'o') + "old output\n";
@@ -1966,6 +1968,8 @@ void tst_OutputTarget::ownFolderKeptOwn()
     QFETCH(QString, found);
     QFETCH(bool, written);
 
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
     constexpr uid_t Other = 12345;
     const QString folder = at(u"hunt"_s);
     QVERIFY(writeFile(folder + u"/o.txt"_s, "earlier\n"));

@@ -8,6 +8,7 @@
 
 #include "bytecopy.h"
 #include "privatefolder.h"
+#include "trustedfolders.h"
 #include "unixcalls_p.h"
 
 #include <QCoreApplication>
@@ -45,13 +46,13 @@ QByteArray copyName(const QByteArray &leaf, const char *suffix)
 }
 
 // Beside the output only where nobody but the builder (and the system) may
-// add, remove or rename a name in its folder.
+// add, remove or rename a name in its folder: the builder being the user
+// the files are made as.
 bool onlyOwnFolder(int folder)
 {
-    struct stat st = {};
     const auto user = uid_t(::setfsuid(uid_t(-1)));
-    return ::fstat(folder, &st) == 0 && (st.st_uid == user || st.st_uid == 0)
-            && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const auto group = gid_t(::setfsgid(gid_t(-1)));
+    return TrustedFolders(user, group).letsNobodyElseChange(folder);
 }
 
 // A file system that cannot flush says so with EINVAL; it has nothing more

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <functional>
+
 #include <sys/types.h>
 
 struct stat;
@@ -29,10 +31,15 @@ struct stat;
 class TrustedFolders
 {
 public:
+    // For the process's effective user and group, or the ones given.
     TrustedFolders();
+    TrustedFolders(uid_t user, gid_t group);
 
     // name: the folder's path as it was opened; folder: its descriptor.
     bool onlyOursToChange(const QByteArray &name, int folder);
+    // The folder held open as folder alone, not the way to it: whether
+    // nobody but the user and root may add, remove or rename a name in it.
+    bool letsNobodyElseChange(int folder);
 
 private:
     struct Identity
@@ -43,7 +50,7 @@ private:
     };
 
     bool lookAt(const QByteArray &name, bool holdsInputs, Identity *identity);
-    bool letsNobodyElseWrite(const QByteArray &name, const struct stat &st);
+    bool letsNobodyElseWrite(const struct stat &st, const std::function<bool()> &hasAccessList);
     bool groupIsOurOwn();
 
     QHash<QByteArray, Identity> m_trusted;

@@ -15,9 +15,27 @@
 #include <vector>
 
 TrustedFolders::TrustedFolders()
-    : m_user(::geteuid())
-    , m_group(::getegid())
+    : TrustedFolders(::geteuid(), ::getegid())
 { }
+
+TrustedFolders::TrustedFolders(uid_t user, gid_t group)
+    : m_user(user)
+    , m_group(group)
+{ }
+
+bool TrustedFolders::letsNobodyElseChange(int folder)
+{
+    struct stat st = {};
+    if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return letsNobodyElseWrite(st, [folder] {
+#ifdef Q_OS_LINUX
+        return ::fgetxattr(folder, "system.posix_acl_access", nullptr, 0) >= 0;
+#else
+        return true;
+#endif
+    });
+}
 
 bool TrustedFolders::onlyOursToChange(const QByteArray &name, int folder)
 {
@@ -53,7 +71,13 @@ bool TrustedFolders::lookAt(const QByteArray &name, bool holdsInputs, Identity *
             || (st.st_uid != 0 && st.st_uid != m_user))
             return false;
         const bool shared = (st.st_mode & S_ISVTX) != 0;
-        const bool ours = letsNobodyElseWrite(name, st);
+        const bool ours = letsNobodyElseWrite(st, [&name] {
+#ifdef Q_OS_LINUX
+            return ::lgetxattr(name.constData(), "system.posix_acl_access", nullptr, 0) >= 0;
+#else
+            return true;
+#endif
+        });
         if (!ours && !shared)
             return false;
         known = m_trusted.insert(name, { st.st_dev, st.st_ino, ours });
@@ -62,7 +86,8 @@ bool TrustedFolders::lookAt(const QByteArray &name, bool holdsInputs, Identity *
     return !holdsInputs || known->holdsInputs;
 }
 
-bool TrustedFolders::letsNobodyElseWrite(const QByteArray &name, const struct stat &st)
+bool TrustedFolders::letsNobodyElseWrite(const struct stat &st,
+                                         const std::function<bool()> &hasAccessList)
 {
     if ((st.st_uid != 0 && st.st_uid != m_user) || (st.st_mode & S_IWOTH))
         return false;
@@ -70,14 +95,7 @@ bool TrustedFolders::letsNobodyElseWrite(const QByteArray &name, const struct st
         return true;
     // Where the folder has an access list, the group's bits are its mask:
     // some named user or group may write.
-    if (st.st_gid != m_group || !groupIsOurOwn())
-        return false;
-#ifdef Q_OS_LINUX
-    return ::lgetxattr(name.constData(), "system.posix_acl_access", nullptr, 0) < 0;
-#else
-    Q_UNUSED(name);
-    return false;
-#endif
+    return st.st_gid == m_group && groupIsOurOwn() && !hasAccessList();
 }
 
 // The user's private group: named as the user, holding nobody else, the
